@@ -1,0 +1,74 @@
+#include "core/factory_entry.h"
+
+#include "core/entry_patch.h"
+#include "core/factory_wrapper.h"
+#include "core/fatal_error.h"
+#include "core/library_entry.h"
+#include "settings/general.h"
+#include "settings/load_settings.h"
+
+bool SettingsPending = true;
+
+namespace {
+const char* const CreationFailed = "IDirect3D creation failed";
+
+bool OutsideTarget() {
+    return DefModuleName[0] != '\0' && !IsTargetProcess();
+}
+
+void LoadSettingsOnce() {
+    if (!SettingsPending) return;
+    LoadSettings();
+    SettingsPending = false;
+}
+
+IDirect3D9* CallRealCreate9(UINT sdkVersion) {
+    RestoreCreate9();
+    IDirect3D9* real = RealDirect3DCreate9(sdkVersion);
+    RepatchCreate9();
+    return real;
+}
+}  // namespace
+
+IDirect3D9* Create9Entry(UINT sdkVersion) {
+    if (OutsideTarget()) return CallRealCreate9(sdkVersion);
+
+    RestoreCreate9();
+    LoadSettingsOnce();
+    IDirect3D9* real = RealDirect3DCreate9(sdkVersion);
+    if (!real) {
+        FatalError(CreationFailed);
+        RepatchCreate9();
+        return nullptr;
+    }
+    FakeObject* wrapper = MakeFactoryWrapper<FakeObject>(real);
+    RepatchCreate9();
+    return wrapper ? static_cast<IDirect3D9*>(wrapper) : real;
+}
+
+HRESULT Create9ExEntry(UINT sdkVersion, IDirect3D9Ex** ppD3D) {
+    if (!ppD3D) return D3DERR_INVALIDCALL;
+    if (!RealDirect3DCreate9Ex) {
+        *ppD3D = nullptr;
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    RestoreCreate9Ex();
+    if (!UseExtInterfaceOnly || OutsideTarget()) {
+        HRESULT hr = RealDirect3DCreate9Ex(sdkVersion, ppD3D);
+        RepatchCreate9Ex();
+        return hr;
+    }
+
+    LoadSettingsOnce();
+    IDirect3D9Ex* real = nullptr;
+    HRESULT hr = RealDirect3DCreate9Ex(sdkVersion, &real);
+    RepatchCreate9Ex();
+    if (!real) {
+        FatalError(CreationFailed);
+        return hr;
+    }
+    FIDirect3D9Ex* wrapper = MakeFactoryWrapper<FIDirect3D9Ex>(real);
+    *ppD3D = wrapper ? static_cast<IDirect3D9Ex*>(wrapper) : real;
+    return hr;
+}

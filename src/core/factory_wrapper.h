@@ -1,0 +1,53 @@
+#pragma once
+#include <d3d9.h>
+
+#include <new>
+
+#include "core/d3d9_methods.h"
+#include "core/forwarding.h"
+#include "core/wrapper_protocol.h"
+
+// What both factory wrappers share: Inner right after the interface table, every IDirect3D9
+// operation forwarded, and the inner selector of the wrapper protocol.
+template <class I>
+class FactoryForward : public I {
+public:
+    I* Inner = nullptr;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObj) override {
+        if (IsInnerSelector(riid)) {
+            if (void* value = SelectorValue(ppvObj)) {
+                Inner = static_cast<I*>(value);
+                return WrapperMarker;
+            }
+        }
+        return Inner->QueryInterface(riid, ppvObj);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return Inner->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return Inner->Release(); }
+    D3D9_FACTORY_METHODS(VARNOSET_FORWARD)
+};
+
+// The wrapper of IDirect3D9 handed out by Direct3DCreate9; it goes with the real factory.
+class FakeObject final : public FactoryForward<IDirect3D9> {
+public:
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9* pCaps) override;
+};
+
+// The wrapper of IDirect3D9Ex handed out by Direct3DCreate9Ex; never deleted.
+class FIDirect3D9Ex final : public FactoryForward<IDirect3D9Ex> {
+public:
+    D3D9EX_FACTORY_METHODS(VARNOSET_FORWARD)
+};
+
+// Makes a wrapper and fills in its Inner through the protocol; NULL when out of memory.
+template <class Wrapper, class Real>
+Wrapper* MakeFactoryWrapper(Real* real) {
+    Wrapper* wrapper = new (std::nothrow) Wrapper();
+    if (wrapper) {
+        void* value = real;
+        wrapper->QueryInterface(IID_IDirect3DVertexShader9, &value);
+    }
+    return wrapper;
+}

@@ -1,0 +1,10 @@
+#include "core/fatal_error.h"
+
+#include <windows.h>
+
+void ShowFatalErrorAndExit(const char* text) {
+    MessageBoxA(nullptr, text, "Quillet Error", MB_OK);
+    ExitProcess(static_cast<UINT>(-1));
+}
+
+FatalErrorHandler FatalError = ShowFatalErrorAndExit;

@@ -1,0 +1,104 @@
+#include "core/library_entry.h"
+
+#include <cstring>
+
+#include "core/entry_patch.h"
+#include "core/fatal_error.h"
+#include "core/load_directory.h"
+#include "core/perf_forward.h"
+#include "settings/general.h"
+#include "settings/settings_file.h"
+
+HMODULE RealD3D9Module = nullptr;
+AssembleShaderFromFileFn LegacyAssembleShaderFromFile = nullptr;
+HINSTANCE DllInstance = nullptr;
+Direct3DCreate9Fn RealDirect3DCreate9 = nullptr;
+Direct3DCreate9ExFn RealDirect3DCreate9Ex = nullptr;
+
+namespace {
+void ReadEntrySettings() {
+    SettingsReader reader;
+    // Always the current folder's file: the load directory is not known yet.
+    if (LoadSettingsFile(reader, SettingsFileName)) ReadEntryKeys(reader);
+}
+
+HMODULE LoadSystemRuntime() {
+    char path[MAX_PATH + 16];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::strcat(path, "\\d3d9.dll");
+    return LoadLibraryA(path);
+}
+
+HMODULE LoadRealRuntime(HINSTANCE self) {
+    if (ProxyLib.size() > 2) {
+        HMODULE proxy = LoadLibraryA(ProxyLib.c_str());
+        // A ProxyLib that resolves to this library would make the jumps recurse without end.
+        if (proxy && proxy == self) {
+            FreeLibrary(proxy);
+            proxy = nullptr;
+        }
+        if (proxy) return proxy;
+    }
+    return LoadSystemRuntime();
+}
+
+void LoadLegacyAssembler() {
+    HMODULE d3dx37 = LoadLibraryA("d3dx9_37.dll");
+    if (d3dx37) {
+        LegacyAssembleShaderFromFile = reinterpret_cast<AssembleShaderFromFileFn>(
+            reinterpret_cast<void*>(GetProcAddress(d3dx37, "D3DXAssembleShaderFromFileA")));
+    }
+}
+
+// Once the runtime jumps into this library, unloading it would leave the jumps and the
+// game's wrappers pointing into nothing: keep it for the life of the process.
+void PinSelf(HINSTANCE self) {
+    HMODULE pinned = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(self), &pinned);
+}
+}  // namespace
+
+bool IsTargetProcess() {
+    return DefModuleName[0] != '\0' && GetModuleHandleA(DefModuleName) != nullptr;
+}
+
+BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
+    ReadEntrySettings();
+    RememberLoadDirectory();
+
+    // Decided before anything is loaded: the global hook maps the library into unrelated
+    // programs, which must see no runtime load and no message box.
+    bool target = IsTargetProcess();
+    if (!target && GetModuleHandleA(LauncherModuleName) == nullptr) return FALSE;
+
+    RealD3D9Module = LoadRealRuntime(instance);
+    LoadLegacyAssembler();
+    DllInstance = instance;
+    if (RealD3D9Module) {
+        RealDirect3DCreate9 = reinterpret_cast<Direct3DCreate9Fn>(
+            reinterpret_cast<void*>(GetProcAddress(RealD3D9Module, "Direct3DCreate9")));
+        RealDirect3DCreate9Ex = reinterpret_cast<Direct3DCreate9ExFn>(
+            reinterpret_cast<void*>(GetProcAddress(RealD3D9Module, "Direct3DCreate9Ex")));
+    }
+    if (!RealDirect3DCreate9) {
+        FatalError("Failed to load real direct x dll");
+        return FALSE;  // only reached when the handler does not end the process
+    }
+
+    if (target && !EntryPointsPatched) {
+        PatchEntryPoints(ownCreate9, ownCreate9Ex);
+        ResolvePerfFunctions(RealD3D9Module);
+        PinSelf(instance);
+    }
+    return TRUE;
+}
+
+void DetachProcess(bool processEnding) {
+    if (processEnding) return;
+    if (RealD3D9Module) {
+        FreeLibrary(RealD3D9Module);
+        RealD3D9Module = nullptr;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Recording stand-in for the Direct3D 9 runtime. Every call on its factory and device is
+// logged in order (method name, object, arguments as 32-bit words); results can be scripted
+// by method name; objects keep real reference counts.
+// Linked statically into unit tests, and built as recd3d9.dll for tests that load the system
+// through its ProxyLib setting (the control functions are then exported by the same names).
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+
+extern "C" {
+// Forget every logged call, scripted result and flag.
+void Rec_Reset();
+int Rec_CallCount();
+// Copies call i into the out arguments; returns its argument count, or -1 when there is none.
+int Rec_GetCall(int index, char* name, int nameSize, void** self, uint32_t* args, int maxArgs);
+// Index of the first call named name at or after start, or -1.
+int Rec_FindCall(const char* name, int start);
+// Every later call of method answers value (an HRESULT, a count, a pointer's bits...).
+void Rec_SetResult(const char* method, uint32_t value);
+void Rec_ClearResult(const char* method);
+// The factory functions hand out no object while set.
+void Rec_SetFactoryNull(int yes);
+// The last factory and device the stand-in created, and how many of its objects live.
+IDirect3D9Ex* Rec_LastFactory();
+IDirect3DDevice9Ex* Rec_LastDevice();
+int Rec_LiveObjects();
+// The first five code bytes of the stand-in's Direct3DCreate9 / Direct3DCreate9Ex, as they
+// were when the function last ran.
+void Rec_Create9BytesAtCall(uint8_t bytes[5]);
+void Rec_Create9ExBytesAtCall(uint8_t bytes[5]);
+
+// The runtime's own exports (exported as Direct3DCreate9 etc. by recd3d9.dll).
+IDirect3D9* WINAPI RecDirect3DCreate9(UINT sdkVersion);
+HRESULT WINAPI RecDirect3DCreate9Ex(UINT sdkVersion, IDirect3D9Ex** ppD3D);
+int WINAPI RecPerfBeginEvent(D3DCOLOR color, LPCWSTR name);
+int WINAPI RecPerfEndEvent();
+void WINAPI RecPerfSetMarker(D3DCOLOR color, LPCWSTR name);
+void WINAPI RecPerfSetRegion(D3DCOLOR color, LPCWSTR name);
+BOOL WINAPI RecPerfQueryRepeatFrame();
+void WINAPI RecPerfSetOptions(DWORD options);
+DWORD WINAPI RecPerfGetStatus();
+}
+
+// C++ side for unit tests that make stand-in objects directly.
+IDirect3D9Ex* RecNewFactory();
