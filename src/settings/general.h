@@ -1,15 +1,50 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "settings/settings_file.h"
 
-// General keys that the library entry reads at load, from the current folder's settings file.
+// Every scalar key of the settings file's General section, as a global named after its key
+// and holding the key's default until the file is read.
+
+// Read by the library entry at load, from the current folder's settings file.
 extern std::string ProxyLib;          // used only while attaching
 extern bool UseExtInterfaceOnly;      // Direct3DCreate9Ex wraps only when set
 extern bool GetCurDirAtLoad;          // the folder current at load serves every later file
 constexpr int DefModuleNameSize = 500;
 extern char DefModuleName[DefModuleNameSize];  // the module whose presence makes the target
 extern bool InitMouse;                // read again by the settings load
+
+// Read by the settings load.
+extern std::string GameProfile;
+extern int32_t ForceWidth, ForceHeight;
+extern int32_t DepthForceWidth, DepthForceHeight;
+extern int32_t BehaviorFlags;
+extern int32_t ForceRefRate;
+extern int32_t DefVSSampler, DefPSSampler;
+extern int32_t DefVSViewSizeConst, DefPSViewSizeConst;
+extern int32_t DefVSConst1, DefVSConst2, DefPSConst1, DefPSConst2;
+extern bool UseAsm;
+extern bool UseEndScene;
+extern bool CalcMatrixOncePerFrame;
+extern bool CalcTexCRCatUpdate;
+extern bool UseAlternateCRC;
+extern bool MakeWTexture;
+extern bool CheckDepthResolution;
+extern bool bCalcTexCRCatStart;
+extern int32_t DepthWFormat;
+extern int32_t DepthGetDepthResFrom;
+extern int32_t DeptIsNilReg;
+extern int32_t ClearShaders;
+extern int32_t OverrideMethod;
+extern bool SkipSetScissorRect;
+extern bool ResetCRCatReload;
+extern int32_t SaveSettingsKey;
+// Also read again at every Reset that finds the file.
+extern int32_t DefSurfaceCreationMode;
+extern int32_t DefRtCreationMode;
+extern int32_t DefDepthStencilSurfaceMode;
+extern int32_t DefSquareSurfaceMode;
 
 // Reads the entry keys from a loaded reader; each keeps its current value when missing.
 // A DefModuleName too long for its buffer is treated as empty.
