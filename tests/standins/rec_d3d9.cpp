@@ -117,13 +117,18 @@ private:
     ULONG refs = 1;
 };
 
-class RecDevice final : public RecObject<IDirect3DDevice9Ex> {
+// Every device slot records; RecDevice below adds the slots that need real behaviour.
+class RecDeviceBase : public RecObject<IDirect3DDevice9Ex> {
+public:
+    D3D9_DEVICE_METHODS(REC_METHOD)
+    D3D9EX_DEVICE_METHODS(REC_METHOD)
+};
+
+// Like the real runtime's devices, a device holds a reference on its factory.
+class RecDevice final : public RecDeviceBase {
 public:
     explicit RecDevice(IDirect3D9Ex* factory) : factory(factory) { factory->AddRef(); }
     ~RecDevice() override { factory->Release(); }
-
-    D3D9_DEVICE_METHODS(REC_METHOD)
-    D3D9EX_DEVICE_METHODS(REC_METHOD)
 
 protected:
     bool Answers(REFIID riid) const override {
