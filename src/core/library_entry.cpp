@@ -6,6 +6,8 @@
 #include "core/fatal_error.h"
 #include "core/load_directory.h"
 #include "core/perf_forward.h"
+#include "render/mouse_device.h"
+#include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
 
@@ -97,6 +99,8 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
 
 void DetachProcess(bool processEnding) {
     if (processEnding) return;
+    ReleaseMouseDevice();
+    ReleaseDirectInputObject();
     if (RealD3D9Module) {
         FreeLibrary(RealD3D9Module);
         RealD3D9Module = nullptr;

@@ -1,0 +1,3 @@
+#include "render/key_bindings.h"
+
+std::vector<KeyBinding*> PresetsKeysList;

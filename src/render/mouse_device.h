@@ -1,0 +1,13 @@
+#pragma once
+#include "settings/direct_input.h"
+
+// The mouse for hot-key buttons and the position that shaders can receive.
+extern IDirectInputDevice8A* MouseDevice;
+extern float MousePos[4];  // x, y in screen pixels; z and w stay 0
+
+// A non-exclusive, foreground mouse device for window with relative axes, acquired; NULL when
+// there is no DirectInput object or any step fails.
+IDirectInputDevice8A* CreateMouseDevice(HWND window);
+
+// Releases MouseDevice when set.
+void ReleaseMouseDevice();
