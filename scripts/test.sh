@@ -2,10 +2,7 @@
 # Installs what is missing, builds everything and runs the tests under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build"
+bash "$root/scripts/build.sh"
 
 . "$root/scripts/wine-env.sh"
 trap wine_env_stop EXIT
