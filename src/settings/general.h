@@ -46,6 +46,22 @@ extern int32_t DefRtCreationMode;
 extern int32_t DefDepthStencilSurfaceMode;
 extern int32_t DefSquareSurfaceMode;
 
-// Reads the entry keys from a loaded reader; each keeps its current value when missing.
-// A DefModuleName too long for its buffer is treated as empty.
+// The section every key above lives in.
+constexpr const char* GeneralSection = "General";
+
+// Each reader below takes a loaded reader; a long or bool key that is missing, or whose text
+// its syntax refuses, leaves its variable at its current value.
+
+// The entry keys, read by the library entry at load. A DefModuleName too long for its buffer
+// is treated as empty.
 void ReadEntryKeys(const SettingsReader& reader);
+
+// GameProfile, read by the settings load before the other keys.
+void ReadGameProfile(const SettingsReader& reader);
+
+// The scalar keys the settings load reads (all of the second group but GameProfile),
+// InitMouse again and the four default surface modes included.
+void ReadGeneralKeys(const SettingsReader& reader);
+
+// The four default surface modes; also read again at every Reset that finds the file.
+void ReadDefaultSurfaceModes(const SettingsReader& reader);

@@ -1,7 +1,16 @@
 #include "settings/load_settings.h"
 
 #include "core/crc32.h"
+#include "core/load_directory.h"
+#include "settings/general.h"
+#include "settings/settings_file.h"
 
 void LoadSettings() {
     BuildCrc32Table(Crc32Table);
+
+    SettingsReader reader;
+    if (LoadSettingsFile(reader, LoadDirPath(SettingsFileName))) {
+        ReadGameProfile(reader);
+        ReadGeneralKeys(reader);
+    }
 }
