@@ -2,10 +2,12 @@
 
 #include "core/crc32.h"
 #include "core/load_directory.h"
+#include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
 
 void LoadSettings() {
+    CreateDirectInputObject();
     BuildCrc32Table(Crc32Table);
 
     SettingsReader reader;

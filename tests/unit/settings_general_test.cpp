@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/library_entry.h"
 #include "core/load_directory.h"
+#include "settings/direct_input.h"
 #include "settings/load_settings.h"
 #include "temp_dir.h"
 
@@ -268,8 +270,10 @@ TEST_F(GeneralKeys, DefModuleNameMustFitItsBuffer) {
 TEST_F(GeneralKeys, LoadSettingsWithoutAFileLeavesEveryDefault) {
     TempDir empty;
     CurrentDir inEmpty(empty.Path());
+    DllInstance = GetModuleHandleA(nullptr);
     LoadSettings();
     ExpectLoadKeysAtDefaults();
+    EXPECT_NE(DirectInput, nullptr);  // made whether or not the file loads
 
     TempDir folder;
     folder.MakeDir(SettingsFileName);
