@@ -5,9 +5,11 @@
 #include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
+#include "stereo/stereo_driver.h"
 
 void LoadSettings() {
     CreateDirectInputObject();
+    NvAPI_Initialize();
     BuildCrc32Table(Crc32Table);
 
     SettingsReader reader;
