@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,6 +25,11 @@ struct State {
     int live = 0;
     uint8_t create9Bytes[5] = {};
     uint8_t create9ExBytes[5] = {};
+    std::set<const void*> surfaces;  // live stand-in surfaces, to tell them from foreign ones
+    std::set<const void*> textures;
+    int updateSurfaceSeen = -1;  // -1 none; else bit 0: a rect came, bit 1: a point came
+    RECT updateRect = {};
+    POINT updatePoint = {};
 };
 
 State& S() {
@@ -117,6 +123,161 @@ private:
     ULONG refs = 1;
 };
 
+// Bytes of one texel in the formats that the system's own resources use; others count as 4.
+UINT TexelBytes(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A32B32G32R32F: return 16;
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_G32R32F: return 8;
+    default: return 4;
+    }
+}
+
+// What every resource answers for IDirect3DResource9; GUID arguments are logged by address.
+template <class I>
+class RecResource : public RecObject<I> {
+public:
+    REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) override {
+        return Recorder<HRESULT>{this, "SetPrivateData"}(&guid, data, size, flags);
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) override {
+        return Recorder<HRESULT>{this, "GetPrivateData"}(&guid, data, size);
+    }
+    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) override {
+        return Recorder<HRESULT>{this, "FreePrivateData"}(&guid);
+    }
+    REC_METHOD(DWORD, SetPriority, (DWORD PriorityNew), (PriorityNew))
+    REC_METHOD(DWORD, GetPriority, (), ())
+    REC_METHOD(void, PreLoad, (), ())
+    REC_METHOD(D3DRESOURCETYPE, GetType, (), ())
+};
+
+// A surface with real memory: a lock hands out its bytes, which start as 0xCD each so that a
+// test sees what was written and what was not. A scripted LockRect or GetDesc fails.
+class RecSurface final : public RecResource<IDirect3DSurface9> {
+public:
+    RecSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool)
+        : pitch(width * TexelBytes(format)), bits(static_cast<size_t>(pitch) * height, 0xCD) {
+        desc.Format = format;
+        desc.Type = D3DRTYPE_SURFACE;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Width = width;
+        desc.Height = height;
+        S().surfaces.insert(this);
+    }
+    ~RecSurface() override { S().surfaces.erase(this); }
+
+    HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** ppContainer) override {
+        return Recorder<HRESULT>{this, "GetContainer"}(&riid, ppContainer);
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* pDesc) override {
+        Log(this, "GetDesc", pDesc);
+        uint32_t scripted;
+        if (Scripted("GetDesc", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = desc;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+        Log(this, "LockRect", locked, rect, flags);
+        return Lock(locked, rect);
+    }
+    REC_METHOD(HRESULT, UnlockRect, (), ())
+    REC_METHOD(HRESULT, GetDC, (HDC* phdc), (phdc))
+    REC_METHOD(HRESULT, ReleaseDC, (HDC hdc), (hdc))
+
+    HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
+        uint32_t scripted;
+        if (Scripted("LockRect", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!locked) return D3DERR_INVALIDCALL;
+        size_t offset = rect ? static_cast<size_t>(rect->top) * pitch + rect->left * TexelBytes(desc.Format) : 0;
+        locked->Pitch = static_cast<INT>(pitch);
+        locked->pBits = bits.data() + offset;
+        return D3D_OK;
+    }
+
+    D3DSURFACE_DESC desc = {};
+    UINT pitch;
+    std::vector<uint8_t> bits;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DSurface9);
+    }
+};
+
+const RecSurface* FindSurface(const void* surface) {
+    return S().surfaces.count(surface) ? static_cast<const RecSurface*>(surface) : nullptr;
+}
+
+// A texture owning one reference on each of its level surfaces. A scripted GetSurfaceLevel
+// hands out no surface and answers the scripted value.
+class RecTexture final : public RecResource<IDirect3DTexture9> {
+public:
+    RecTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+        if (levels == 0) {
+            levels = 1;
+            for (UINT w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) ++levels;
+        }
+        for (UINT i = 0; i < levels; ++i) {
+            UINT w = width >> i, h = height >> i;
+            levelSurfaces.push_back(new RecSurface(w ? w : 1, h ? h : 1, format, usage, pool));
+        }
+        S().textures.insert(this);
+    }
+    ~RecTexture() override {
+        S().textures.erase(this);
+        for (RecSurface* level : levelSurfaces) level->Release();
+    }
+
+    REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
+    REC_METHOD(DWORD, GetLOD, (), ())
+    DWORD STDMETHODCALLTYPE GetLevelCount() override {
+        Log(this, "GetLevelCount");
+        return static_cast<DWORD>(levelSurfaces.size());
+    }
+    REC_METHOD(HRESULT, SetAutoGenFilterType, (D3DTEXTUREFILTERTYPE FilterType), (FilterType))
+    REC_METHOD(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType, (), ())
+    REC_METHOD(void, GenerateMipSubLevels, (), ())
+    HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) override {
+        Log(this, "GetLevelDesc", level, pDesc);
+        uint32_t scripted;
+        if (Scripted("GetLevelDesc", &scripted)) return static_cast<HRESULT>(scripted);
+        if (level >= levelSurfaces.size() || !pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = levelSurfaces[level]->desc;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** ppSurface) override {
+        Log(this, "GetSurfaceLevel", level, ppSurface);
+        if (!ppSurface) return D3DERR_INVALIDCALL;
+        *ppSurface = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetSurfaceLevel", &scripted)) return static_cast<HRESULT>(scripted);
+        if (level >= levelSurfaces.size()) return D3DERR_INVALIDCALL;
+        levelSurfaces[level]->AddRef();
+        *ppSurface = levelSurfaces[level];
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+        Log(this, "LockRect", level, locked, rect, flags);
+        if (level >= levelSurfaces.size()) return D3DERR_INVALIDCALL;
+        return levelSurfaces[level]->Lock(locked, rect);
+    }
+    REC_METHOD(HRESULT, UnlockRect, (UINT Level), (Level))
+    REC_METHOD(HRESULT, AddDirtyRect, (const RECT* dirty_rect), (dirty_rect))
+
+    std::vector<RecSurface*> levelSurfaces;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DBaseTexture9) || IsEqualGUID(riid, IID_IDirect3DTexture9);
+    }
+};
+
 // Every device slot records; RecDevice below adds the slots that need real behaviour.
 class RecDeviceBase : public RecObject<IDirect3DDevice9Ex> {
 public:
@@ -129,6 +290,52 @@ class RecDevice final : public RecDeviceBase {
 public:
     explicit RecDevice(IDirect3D9Ex* factory) : factory(factory) { factory->AddRef(); }
     ~RecDevice() override { factory->Release(); }
+
+    // Resources with real memory. A scripted result makes the creation hand out nothing.
+    HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                            D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+                                            HANDLE* pSharedHandle) override {
+        Log(this, "CreateTexture", Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
+        if (!ppTexture) return D3DERR_INVALIDCALL;
+        *ppTexture = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppTexture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                                          IDirect3DSurface9** ppSurface,
+                                                          HANDLE* pSharedHandle) override {
+        Log(this, "CreateOffscreenPlainSurface", Width, Height, Format, Pool, ppSurface, pSharedHandle);
+        if (!ppSurface) return D3DERR_INVALIDCALL;
+        *ppSurface = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateOffscreenPlainSurface", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
+        return D3D_OK;
+    }
+    // Records the rectangle and point by value, and copies the texels between stand-in
+    // surfaces of one format, as the real runtime would.
+    HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
+                                            const POINT* dstPoint) override {
+        Log(this, "UpdateSurface", src, srcRect, dst, dstPoint);
+        S().updateSurfaceSeen = (srcRect ? 1 : 0) | (dstPoint ? 2 : 0);
+        S().updateRect = srcRect ? *srcRect : RECT{};
+        S().updatePoint = dstPoint ? *dstPoint : POINT{};
+        uint32_t scripted;
+        if (Scripted("UpdateSurface", &scripted)) return static_cast<HRESULT>(scripted);
+        const RecSurface* from = FindSurface(src);
+        auto* to = const_cast<RecSurface*>(FindSurface(dst));
+        if (!from || !to || from->desc.Format != to->desc.Format) return D3D_OK;
+        RECT r = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(from->desc.Width), static_cast<LONG>(from->desc.Height)};
+        POINT at = dstPoint ? *dstPoint : POINT{0, 0};
+        UINT texel = TexelBytes(from->desc.Format);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            std::memcpy(to->bits.data() + (at.y + y - r.top) * to->pitch + at.x * texel,
+                        from->bits.data() + y * from->pitch + r.left * texel, (r.right - r.left) * texel);
+        }
+        return D3D_OK;
+    }
 
 protected:
     bool Answers(REFIID riid) const override {
@@ -197,6 +404,7 @@ void Rec_Reset() {
     S().log.clear();
     S().results.clear();
     S().factoryNull = false;
+    S().updateSurfaceSeen = -1;
 }
 int Rec_CallCount() { return static_cast<int>(S().log.size()); }
 int Rec_GetCall(int index, char* name, int nameSize, void** self, uint32_t* args, int maxArgs) {
@@ -221,6 +429,21 @@ void Rec_SetResult(const char* method, uint32_t value) { S().results[method] = v
 void Rec_ClearResult(const char* method) { S().results.erase(method); }
 void Rec_SetFactoryNull(int yes) { S().factoryNull = yes != 0; }
 IDirect3D9Ex* Rec_LastFactory() { return S().lastFactory; }
+const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size) {
+    const RecSurface* found = FindSurface(surface);
+    if (size) *size = found ? static_cast<int>(found->bits.size()) : 0;
+    return found ? found->bits.data() : nullptr;
+}
+IDirect3DSurface9* Rec_TextureLevel(IDirect3DTexture9* texture, UINT level) {
+    if (!S().textures.count(texture)) return nullptr;
+    auto* found = static_cast<RecTexture*>(texture);
+    return level < found->levelSurfaces.size() ? found->levelSurfaces[level] : nullptr;
+}
+int Rec_LastUpdateSurface(RECT* rect, POINT* point) {
+    if (rect) *rect = S().updateRect;
+    if (point) *point = S().updatePoint;
+    return S().updateSurfaceSeen;
+}
 IDirect3DDevice9Ex* Rec_LastDevice() { return S().lastDevice; }
 int Rec_LiveObjects() { return S().live; }
 void Rec_Create9BytesAtCall(uint8_t bytes[5]) { std::memcpy(bytes, S().create9Bytes, 5); }

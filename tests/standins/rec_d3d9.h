@@ -26,6 +26,14 @@ void Rec_SetFactoryNull(int yes);
 IDirect3D9Ex* Rec_LastFactory();
 IDirect3DDevice9Ex* Rec_LastDevice();
 int Rec_LiveObjects();
+// Textures and offscreen plain surfaces of the stand-in device hold real memory (each byte
+// 0xCD when made). The bytes of a live stand-in surface (null for any other), the level
+// surface of a stand-in texture (no reference added; null for any other or a missing level).
+const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size);
+IDirect3DSurface9* Rec_TextureLevel(IDirect3DTexture9* texture, UINT level);
+// The rectangle and point of the last UpdateSurface (zero where none was passed). Returns -1
+// when there was none since Rec_Reset, else bit 0 set when a rectangle came, bit 1 a point.
+int Rec_LastUpdateSurface(RECT* rect, POINT* point);
 // The first five code bytes of the stand-in's Direct3DCreate9 / Direct3DCreate9Ex, as they
 // were when the function last ran.
 void Rec_Create9BytesAtCall(uint8_t bytes[5]);
