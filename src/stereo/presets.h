@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+#include "stereo/stereo_driver.h"
+
+// Bit pattern that marks a preset value as not set: applying the preset leaves it alone.
+constexpr uint32_t PresetValueUnset = 0xFFFFFFFFu;
+constexpr int PresetConstCount = 8;
+
+// A bundle of shader constants, separation and convergence that can be switched at run time.
+// Const, Convergence and Separation hold float32 bit patterns (separation in percent).
+struct PresetRecord {
+    uint32_t Id = 0;  // the X of its settings section "PRES%X"
+    float HoldConvergence = 0.0f;
+    float HoldSeparation = 0.0f;
+    uint32_t Const[PresetConstCount] = {};  // Const1 to Const8
+    bool UseSepSettings = false;  // apply Separation and Convergence through the driver
+    bool SaveSepSettings = false;  // the save key may write the driver's values into its section
+    uint32_t Convergence = 0;
+    uint32_t Separation = 0;
+    bool UseByDef = false;  // applied at device creation
+};
+
+// The two float4 vectors of preset constants (Const1..4, Const5..8) applied so far.
+extern float PresetConsts[PresetConstCount];
+// The state to re-establish after a device reset: follows every application of other presets.
+extern PresetRecord DefaultPreset;
+// The preset that a key binding applied last (null until then); the save key works on it.
+extern PresetRecord* CurrentPreset;
+
+// Reads the driver's separation and convergence as bit patterns; a failed read leaves its field.
+void ReadDriverSeparation(StereoHandle handle, uint32_t& separation, uint32_t& convergence);
+
+// Fills the constants from PresetConsts and separation and convergence from the driver (a
+// failed read leaves its field), and marks the preset to use them.
+void CapturePreset(PresetRecord& preset);
+
+// Makes the preset's set values current: constants into PresetConsts, separation and
+// convergence to the driver when UseSepSettings is set; each also into DefaultPreset unless
+// preset is DefaultPreset itself.
+void ApplyPreset(const PresetRecord& preset);
+
+// Writes the driver's separation and convergence into the settings-file section of
+// CurrentPreset when it asks for that (SaveSepSettings), then writes the file back.
+void SaveCurrentPreset();
