@@ -1,0 +1,21 @@
+#include "render/rule_records.h"
+
+std::vector<GroupRecord*> GroupRecordList;
+GroupRecord DefaultGroup = [] {
+    GroupRecord group;
+    group.Id = 0xFF;
+    return group;
+}();
+
+VBRule::~VBRule() {
+    for (PointRecord* point : Points) delete point;  // their groups belong to GroupRecordList
+}
+
+DefinedTexture::~DefinedTexture() {
+    for (VBRule* rule : VBRules) delete rule;
+}
+
+void FreeGroupRecords() {
+    for (GroupRecord* group : GroupRecordList) delete group;
+    GroupRecordList.clear();
+}
