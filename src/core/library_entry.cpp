@@ -7,6 +7,7 @@
 #include "core/load_directory.h"
 #include "core/perf_forward.h"
 #include "render/mouse_device.h"
+#include "render/rule_records.h"
 #include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
@@ -99,6 +100,7 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
 
 void DetachProcess(bool processEnding) {
     if (processEnding) return;
+    FreeGroupRecords();
     ReleaseMouseDevice();
     ReleaseDirectInputObject();
     if (RealD3D9Module) {
