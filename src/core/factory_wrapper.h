@@ -15,12 +15,7 @@ public:
     I* Inner = nullptr;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObj) override {
-        if (IsInnerSelector(riid)) {
-            if (void* value = SelectorValue(ppvObj)) {
-                Inner = static_cast<I*>(value);
-                return WrapperMarker;
-            }
-        }
+        if (IsInnerSelector(riid) && TakeSelectorValue(ppvObj, Inner)) return WrapperMarker;
         return Inner->QueryInterface(riid, ppvObj);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return Inner->AddRef(); }
@@ -33,12 +28,26 @@ class FakeObject final : public FactoryForward<IDirect3D9> {
 public:
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9* pCaps) override;
+    HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
+                                           DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                           IDirect3DDevice9** ppReturnedDeviceInterface) override;
+};
+
+// The IDirect3D9Ex operations after those of IDirect3D9, forwarded.
+class FactoryExForward : public FactoryForward<IDirect3D9Ex> {
+public:
+    D3D9EX_FACTORY_METHODS(VARNOSET_FORWARD)
 };
 
 // The wrapper of IDirect3D9Ex handed out by Direct3DCreate9Ex; never deleted.
-class FIDirect3D9Ex final : public FactoryForward<IDirect3D9Ex> {
+class FIDirect3D9Ex final : public FactoryExForward {
 public:
-    D3D9EX_FACTORY_METHODS(VARNOSET_FORWARD)
+    HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
+                                           DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                           IDirect3DDevice9** ppReturnedDeviceInterface) override;
+    HRESULT STDMETHODCALLTYPE CreateDeviceEx(UINT adapter_idx, D3DDEVTYPE device_type, HWND focus_window,
+                                             DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                                             D3DDISPLAYMODEEX* mode, IDirect3DDevice9Ex** device) override;
 };
 
 // Makes a wrapper and fills in its Inner through the protocol; NULL when out of memory.

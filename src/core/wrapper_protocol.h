@@ -16,6 +16,15 @@ inline bool IsParentSelector(REFIID riid) { return IsEqualGUID(riid, IID_IDirect
 // NULL, or a variable holding NULL, carries nothing.
 inline void* SelectorValue(void** ppvObj) { return ppvObj ? *ppvObj : nullptr; }
 
+// Stores the pointer a selector carries into field; false, storing nothing, when it carries none.
+template <class T>
+bool TakeSelectorValue(void** ppvObj, T*& field) {
+    void* value = SelectorValue(ppvObj);
+    if (!value) return false;
+    field = static_cast<T*>(value);
+    return true;
+}
+
 // True when obj is one of the system's shader or texture wrappers. NULL is never probed.
 inline bool IsSystemWrapper(IUnknown* obj) {
     if (!obj) return false;

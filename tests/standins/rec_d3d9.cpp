@@ -17,6 +17,7 @@ struct Call {
 };
 
 struct State {
+    bool plainRecording = false;  // overrides with real behaviour only record
     std::vector<Call> log;
     std::map<std::string, uint32_t> results;
     bool factoryNull = false;
@@ -295,6 +296,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                             D3DPOOL Pool, IDirect3DTexture9** ppTexture,
                                             HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
         Log(this, "CreateTexture", Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
         if (!ppTexture) return D3DERR_INVALIDCALL;
         *ppTexture = nullptr;
@@ -306,6 +309,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
                                                           IDirect3DSurface9** ppSurface,
                                                           HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateOffscreenPlainSurface(Width, Height, Format, Pool, ppSurface, pSharedHandle);
         Log(this, "CreateOffscreenPlainSurface", Width, Height, Format, Pool, ppSurface, pSharedHandle);
         if (!ppSurface) return D3DERR_INVALIDCALL;
         *ppSurface = nullptr;
@@ -318,6 +323,7 @@ public:
     // surfaces of one format, as the real runtime would.
     HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
                                             const POINT* dstPoint) override {
+        if (S().plainRecording) return RecDeviceBase::UpdateSurface(src, srcRect, dst, dstPoint);
         Log(this, "UpdateSurface", src, srcRect, dst, dstPoint);
         S().updateSurfaceSeen = (srcRect ? 1 : 0) | (dstPoint ? 2 : 0);
         S().updateRect = srcRect ? *srcRect : RECT{};
@@ -404,6 +410,7 @@ void Rec_Reset() {
     S().log.clear();
     S().results.clear();
     S().factoryNull = false;
+    S().plainRecording = false;
     S().updateSurfaceSeen = -1;
 }
 int Rec_CallCount() { return static_cast<int>(S().log.size()); }
@@ -427,6 +434,7 @@ int Rec_FindCall(const char* name, int start) {
 }
 void Rec_SetResult(const char* method, uint32_t value) { S().results[method] = value; }
 void Rec_ClearResult(const char* method) { S().results.erase(method); }
+void Rec_SetPlainRecording(int yes) { S().plainRecording = yes != 0; }
 void Rec_SetFactoryNull(int yes) { S().factoryNull = yes != 0; }
 IDirect3D9Ex* Rec_LastFactory() { return S().lastFactory; }
 const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size) {

@@ -22,6 +22,9 @@ void Rec_SetResult(const char* method, uint32_t value);
 void Rec_ClearResult(const char* method);
 // The factory functions hand out no object while set.
 void Rec_SetFactoryNull(int yes);
+// While set, the device slots that hand out stand-in objects only record and answer their
+// scripted result, touching no argument: for tests that pass made-up pointers.
+void Rec_SetPlainRecording(int yes);
 // The last factory and device the stand-in created, and how many of its objects live.
 IDirect3D9Ex* Rec_LastFactory();
 IDirect3DDevice9Ex* Rec_LastDevice();

@@ -1,0 +1,10 @@
+#include "render/frame_work.h"
+
+#include "settings/general.h"
+
+void (*FrameWorkObserver)(IDirect3DDevice9* device, bool fromEndScene) = nullptr;
+
+void OnFrame(IDirect3DDevice9* device, bool fromEndScene) {
+    if (fromEndScene && !UseEndScene) return;
+    if (FrameWorkObserver) FrameWorkObserver(device, fromEndScene);
+}
