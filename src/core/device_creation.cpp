@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "core/device_resources.h"
 #include "core/device_wrapper.h"
+#include "render/key_bindings.h"
+#include "render/mouse_device.h"
 #include "settings/general.h"
+#include "stereo/presets.h"
+#include "stereo/stereo_state.h"
 
 uint32_t GameWidth = 0, GameHeight = 0;
 
@@ -61,16 +66,76 @@ Real* MakeDeviceWrapper(Real* real, IDirect3D9* factoryWrapper) {
     return wrapper;
 }
 
+// The state changes that come before the real call: refresh rate, the game's own size, the
+// forced size, and a new stereo state with the driver's registry profile.
+void PrepareCreation(D3DPRESENT_PARAMETERS& params) {
+    if (ForceRefRate != 0) params.FullScreen_RefreshRateInHz = static_cast<UINT>(ForceRefRate);
+    if (GameWidth == 0 && GameHeight == 0) {
+        GameWidth = params.BackBufferWidth;
+        GameHeight = params.BackBufferHeight;
+    }
+    if (ForceWidth != 0 && ForceHeight != 0) {
+        params.BackBufferWidth = static_cast<UINT>(ForceWidth);
+        params.BackBufferHeight = static_cast<UINT>(ForceHeight);
+    }
+    // The previous state is left alone: an older device may still be in the game's hands.
+    if (StereoState* state = new (std::nothrow) StereoState()) CurrentStereoState = state;
+    NvAPI_Stereo_CreateConfigurationProfileRegistryKey(StereoDx9RegistryProfile);
+}
+
+// The W texture at device creation: at the forced depth size, else at the adapter's display
+// mode (the back buffer's size when the mode cannot be read).
+void CreateDeviceWTexture(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS& params) {
+    ReleaseWTexture();
+    if (!MakeWTexture || DepthGetDepthResFrom != 0) return;
+    uint32_t width = params.BackBufferWidth, height = params.BackBufferHeight;
+    if (DepthForceWidth != 0 && DepthForceHeight != 0) {
+        width = static_cast<uint32_t>(DepthForceWidth);
+        height = static_cast<uint32_t>(DepthForceHeight);
+    } else {
+        D3DDISPLAYMODE mode = {};
+        if (SUCCEEDED(device->GetDisplayMode(0, &mode))) {
+            width = mode.Width;
+            height = mode.Height;
+        }
+    }
+    CreateWTexture(device, width, height);
+}
+
+// The default preset from what is current, then the presets that the key bindings mark for
+// use by default, in list order.
+void ApplyDefaultPresets() {
+    CapturePreset(DefaultPreset);
+    for (KeyBinding* binding : PresetsKeysList) {
+        for (PresetRecord* preset : binding->Presets) {
+            if (preset && preset->UseByDef) ApplyPreset(*preset);
+        }
+    }
+}
+
 // CreateDevice and CreateDeviceEx, in the order of their steps.
 HRESULT CreateDeviceSteps(const DeviceRequest& request) {
     bool noOut = IsEx(request) ? request.outEx == nullptr : request.out == nullptr;
-    if (noOut) return D3DERR_INVALIDCALL;  // a made device would have nowhere to go
+    // Without either there is nothing to create from or nowhere to put it: refused before any
+    // state changes.
+    if (noOut || !request.params) return D3DERR_INVALIDCALL;
+    D3DPRESENT_PARAMETERS& params = *request.params;
+
+    PrepareCreation(params);
 
     // The real creation; on failure the game's out pointer is left as it was.
     IDirect3DDevice9* device = nullptr;
     IDirect3DDevice9Ex* deviceEx = nullptr;
     HRESULT hr = CreateRealDevice(request, &device, &deviceEx);
     if (hr != D3D_OK) return hr;
+
+    if (CurrentStereoState) {
+        NvAPI_Stereo_CreateHandleFromIUnknown(device, &CurrentStereoState->Handle);
+        CurrentStereoState->HandleCreated = true;
+    }
+
+    ULONG countBeforeResources = ReferenceCount(device);
+    CreateDeviceWTexture(device, params);
 
     // The wrapper the game receives.
     if (IsEx(request)) {
@@ -79,6 +144,12 @@ HRESULT CreateDeviceSteps(const DeviceRequest& request) {
         *request.out = MakeDeviceWrapper<FakeDevice>(device, request.factoryWrapper);
     }
 
+    RecreateStereoParamTexture(device);
+    NoteResourceDevice(device, countBeforeResources);
+    SetScreenSize(params.BackBufferWidth, params.BackBufferHeight);
+    ApplyDefaultPresets();
+    RecreateMouseDevice(request.focusWindow);
+    ReadCursorIntoMousePos();
     return D3D_OK;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/d3d9_methods.h"
+#include "core/device_resources.h"
 #include "core/forwarding.h"
 #include "core/wrapper_protocol.h"
 
@@ -22,7 +23,7 @@ public:
     IDirect3D9* Parent = nullptr;
 
     ULONG STDMETHODCALLTYPE AddRef() override { return Inner->AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return Inner->Release(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseRealDevice(Inner); }
     D3D9_DEVICE_METHODS(VARNOSET_FORWARD)
 };
 

@@ -1,5 +1,7 @@
 #include "render/mouse_device.h"
 
+#include "settings/general.h"
+
 IDirectInputDevice8A* MouseDevice = nullptr;
 float MousePos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -21,4 +23,16 @@ void ReleaseMouseDevice() {
         MouseDevice->Release();
         MouseDevice = nullptr;
     }
+}
+
+void RecreateMouseDevice(HWND window) {
+    ReleaseMouseDevice();
+    if (InitMouse) MouseDevice = CreateMouseDevice(window);
+}
+
+void ReadCursorIntoMousePos() {
+    POINT cursor = {0, 0};
+    if (!GetCursorPos(&cursor)) return;
+    MousePos[0] = static_cast<float>(cursor.x);
+    MousePos[1] = static_cast<float>(cursor.y);
 }

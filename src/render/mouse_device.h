@@ -11,3 +11,9 @@ IDirectInputDevice8A* CreateMouseDevice(HWND window);
 
 // Releases MouseDevice when set.
 void ReleaseMouseDevice();
+
+// Releases MouseDevice and, when InitMouse is set, makes it anew for window.
+void RecreateMouseDevice(HWND window);
+
+// MousePos x and y := the cursor position in screen pixels.
+void ReadCursorIntoMousePos();

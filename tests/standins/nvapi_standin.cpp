@@ -17,6 +17,7 @@ struct Call {
 void* const DefaultHandle = reinterpret_cast<void*>(0x5E7E0001);
 
 struct State {
+    void (*hook)(const char* name) = nullptr;
     std::vector<Call> log;
     std::map<std::string, int32_t> statuses;
     std::set<uint32_t> unresolved;
@@ -44,6 +45,7 @@ uint32_t Word(T value) {
 template <class... A>
 int32_t Called(const char* name, A... args) {
     S().log.push_back(Call{name, {Word(args)...}});
+    if (S().hook) S().hook(name);
     auto it = S().statuses.find(name);
     return it == S().statuses.end() ? 0 : it->second;
 }
@@ -134,6 +136,7 @@ void* __cdecl nvapi_QueryInterface(uint32_t id) {
 }
 
 void Nv_Reset() { S() = State(); }
+void Nv_SetCallHook(void (*hook)(const char* name)) { S().hook = hook; }
 int Nv_CallCount() { return static_cast<int>(S().log.size()); }
 int Nv_GetCall(int index, char* name, int nameSize, uint32_t* args, int maxArgs) {
     if (index < 0 || index >= Nv_CallCount()) return -1;

@@ -10,6 +10,9 @@ extern "C" {
 // Forget the log and every script: statuses 0, stereo inactive, values 0.0, every id resolves,
 // handle 0x5E7E0001.
 void Nv_Reset();
+// hook (or none) is told the name of every call as it is logged: with the runtime stand-in's
+// hook, one order of both logs. Nv_Reset removes it.
+void Nv_SetCallHook(void (*hook)(const char* name));
 int Nv_CallCount();
 // Copies call i into the out arguments; returns its argument count, or -1 when there is none.
 int Nv_GetCall(int index, char* name, int nameSize, uint32_t* args, int maxArgs);

@@ -17,6 +17,8 @@ struct Call {
 };
 
 struct State {
+    D3DDISPLAYMODE displayMode = {1920, 1080, 60, D3DFMT_X8R8G8B8};
+    void (*hook)(const char* name) = nullptr;
     bool plainRecording = false;  // overrides with real behaviour only record
     std::vector<Call> log;
     std::map<std::string, uint32_t> results;
@@ -49,6 +51,7 @@ uint32_t Word(const T& value) {
 template <class... A>
 void Log(void* self, const char* name, const A&... args) {
     S().log.push_back(Call{name, self, {Word(args)...}});
+    if (S().hook) S().hook(name);
 }
 
 bool Scripted(const char* name, uint32_t* value) {
@@ -319,6 +322,16 @@ public:
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
         return D3D_OK;
     }
+    // The adapter's display mode (Rec_SetDisplayMode); a scripted result writes nothing.
+    HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) override {
+        if (S().plainRecording) return RecDeviceBase::GetDisplayMode(iSwapChain, pMode);
+        Log(this, "GetDisplayMode", iSwapChain, pMode);
+        uint32_t scripted;
+        if (Scripted("GetDisplayMode", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pMode) return D3DERR_INVALIDCALL;
+        *pMode = S().displayMode;
+        return D3D_OK;
+    }
     // Records the rectangle and point by value, and copies the texels between stand-in
     // surfaces of one format, as the real runtime would.
     HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
@@ -411,6 +424,7 @@ void Rec_Reset() {
     S().results.clear();
     S().factoryNull = false;
     S().plainRecording = false;
+    S().hook = nullptr;
     S().updateSurfaceSeen = -1;
 }
 int Rec_CallCount() { return static_cast<int>(S().log.size()); }
@@ -434,6 +448,11 @@ int Rec_FindCall(const char* name, int start) {
 }
 void Rec_SetResult(const char* method, uint32_t value) { S().results[method] = value; }
 void Rec_ClearResult(const char* method) { S().results.erase(method); }
+void Rec_SetDisplayMode(UINT width, UINT height) {
+    S().displayMode.Width = width;
+    S().displayMode.Height = height;
+}
+void Rec_SetCallHook(void (*hook)(const char* name)) { S().hook = hook; }
 void Rec_SetPlainRecording(int yes) { S().plainRecording = yes != 0; }
 void Rec_SetFactoryNull(int yes) { S().factoryNull = yes != 0; }
 IDirect3D9Ex* Rec_LastFactory() { return S().lastFactory; }

@@ -12,6 +12,8 @@
 extern "C" {
 // Forget every logged call, scripted result and flag.
 void Rec_Reset();
+// hook (or none) is told the name of every call as it is logged. Rec_Reset removes it.
+void Rec_SetCallHook(void (*hook)(const char* name));
 int Rec_CallCount();
 // Copies call i into the out arguments; returns its argument count, or -1 when there is none.
 int Rec_GetCall(int index, char* name, int nameSize, void** self, uint32_t* args, int maxArgs);
@@ -25,6 +27,8 @@ void Rec_SetFactoryNull(int yes);
 // While set, the device slots that hand out stand-in objects only record and answer their
 // scripted result, touching no argument: for tests that pass made-up pointers.
 void Rec_SetPlainRecording(int yes);
+// The display mode that devices' GetDisplayMode reports (1920x1080 until set; kept by Rec_Reset).
+void Rec_SetDisplayMode(UINT width, UINT height);
 // The last factory and device the stand-in created, and how many of its objects live.
 IDirect3D9Ex* Rec_LastFactory();
 IDirect3DDevice9Ex* Rec_LastDevice();

@@ -1,0 +1,46 @@
+#pragma once
+#include <d3d9.h>
+
+#include <cstdint>
+
+// The per-device resources, process-wide: every device creation replaces them and every
+// Reset re-creates them, so a second device takes them over from the first.
+
+// The W texture: a render target for depth values, made on the real device.
+extern IDirect3DTexture9* WTexture;
+extern IDirect3DSurface9* WSurface;  // its level 0
+extern uint32_t WTextureWidth, WTextureHeight;  // as requested, also when the request failed
+
+// The back-buffer size of the last creation or Reset, and the shader constant made from it.
+extern uint32_t ScreenWidth, ScreenHeight;
+extern float ViewSize[4];  // width, height, 1 / width, 1 / height
+
+// The real device the W texture and the stereo parameter texture were made on, and how many
+// references they hold on it (a real runtime's resources keep their device alive).
+extern IDirect3DDevice9* ResourceDevice;
+extern ULONG ResourceDeviceRefs;
+
+// The object's reference count, left as it was.
+ULONG ReferenceCount(IUnknown* object);
+
+// Remembers device as the one the resources live on, with the references they added to it
+// since its count was countBefore.
+void NoteResourceDevice(IDirect3DDevice9* device, ULONG countBefore);
+
+// The device wrappers' Release: when the game lets go of its last reference and only the
+// system's own resources still hold the device, they are released too, so the device goes.
+ULONG ReleaseRealDevice(IDirect3DDevice9* device);
+
+// Releases WSurface and WTexture when set.
+void ReleaseWTexture();
+
+// Makes the W texture at width x height in forced mono mode (the driver's mode is automatic
+// again afterwards); the result of the creation is not looked at.
+void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height);
+
+// Releases the stereo parameter texture and makes it anew on device.
+void RecreateStereoParamTexture(IDirect3DDevice9* device);
+
+// ScreenWidth, ScreenHeight and ViewSize from a back-buffer size. A size of 0 gives 0.0 for
+// its reciprocal: never an infinity in a shader constant.
+void SetScreenSize(uint32_t width, uint32_t height);
