@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/device_creation.h"
+#include "foreground_window.h"
 #include "core/device_resources.h"
 #include "core/factory_wrapper.h"
 #include "core/library_entry.h"
@@ -26,15 +27,8 @@ struct WineDeviceCreation : ::testing::Test {
     FakeObject* factory = nullptr;
 
     void SetUp() override {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "WineDeviceCreation";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, wc.lpszClassName, "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 120,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+        window = MakeForegroundWindow("WineDeviceCreation");
         ASSERT_NE(window, nullptr) << "no display";
-        SetForegroundWindow(window);
 
         char folder[MAX_PATH], path[MAX_PATH + 16];
         UINT length = GetSystemDirectoryA(folder, MAX_PATH);

@@ -3,25 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/library_entry.h"
+#include "foreground_window.h"
 
-namespace {
-HWND MakeWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "MouseDeviceTest";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("MouseDeviceTest", "mouse", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-    SetForegroundWindow(window);
-    return window;
-}
-}  // namespace
 
 TEST(MouseDevice, MadeForAWindowAndNotWithoutOne) {
     DllInstance = GetModuleHandleA(nullptr);
     ReleaseDirectInputObject();
-    HWND window = MakeWindow();
+    HWND window = MakeForegroundWindow("MouseDeviceTest");
     ASSERT_NE(window, nullptr) << "needs a display";
 
     EXPECT_EQ(CreateMouseDevice(window), nullptr);  // no DirectInput object yet
