@@ -8,6 +8,7 @@
 
 #include "core/device_creation.h"
 #include "foreground_window.h"
+#include "wine_runtime.h"
 #include "core/device_resources.h"
 #include "core/factory_wrapper.h"
 #include "core/library_entry.h"
@@ -30,16 +31,7 @@ struct WineDeviceCreation : ::testing::Test {
         window = MakeForegroundWindow("WineDeviceCreation");
         ASSERT_NE(window, nullptr) << "no display";
 
-        char folder[MAX_PATH], path[MAX_PATH + 16];
-        UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-        ASSERT_TRUE(length > 0 && length < MAX_PATH);
-        std::snprintf(path, sizeof path, "%s\\d3d9.dll", folder);
-        HMODULE runtime = LoadLibraryA(path);
-        ASSERT_NE(runtime, nullptr);
-        auto create = reinterpret_cast<IDirect3D9*(WINAPI*)(UINT)>(
-            reinterpret_cast<void*>(GetProcAddress(runtime, "Direct3DCreate9")));
-        ASSERT_NE(create, nullptr);
-        real = create(D3D_SDK_VERSION);
+        real = CreateWineFactory();
         ASSERT_NE(real, nullptr);
         factory = MakeFactoryWrapper<FakeObject>(real);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/device_creation.h"
+#include "device_fixture.h"
 #include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
@@ -20,36 +21,10 @@
 #include "stereo/surface_creation_mode.h"
 
 namespace {
-template <class T>
-uint32_t Bits(T value) {
-    static_assert(sizeof(T) == 4, "a 32-bit value");
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    return word;
-}
-
 // Both stand-ins' calls in one order, as "d3d:Name" and "nv:Name".
 std::vector<std::string> order;
 void NoteD3D(const char* name) { order.push_back(std::string("d3d:") + name); }
 void NoteNv(const char* name) { order.push_back(std::string("nv:") + name); }
-
-struct Call {
-    std::string name;
-    void* self = nullptr;
-    std::vector<uint32_t> args;
-};
-
-std::vector<Call> D3DCalls(const char* name) {
-    std::vector<Call> calls;
-    for (int i = Rec_FindCall(name, 0); i != -1; i = Rec_FindCall(name, i + 1)) {
-        Call call;
-        uint32_t args[16];
-        int count = Rec_GetCall(i, nullptr, 0, &call.self, args, 16);
-        call.args.assign(args, args + count);
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 std::vector<std::vector<uint32_t>> NvCalls(const char* name) {
     std::vector<std::vector<uint32_t>> calls;
@@ -131,7 +106,7 @@ TEST_F(DeviceCreation, ForcedRefreshRateSizeAndFlagsReachTheGameAndTheRealCall) 
     EXPECT_EQ(params.BackBufferHeight, 900u);
     EXPECT_EQ(GameWidth, 1280u);  // what the game asked for
     EXPECT_EQ(GameHeight, 720u);
-    std::vector<Call> calls = D3DCalls("CreateDevice");
+    std::vector<LoggedCall> calls = CallsNamed("CreateDevice");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[3], static_cast<uint32_t>(D3DCREATE_MIXED_VERTEXPROCESSING));
     EXPECT_EQ(calls[0].args[4], Bits(&params));
@@ -142,7 +117,7 @@ TEST_F(DeviceCreation, ForcedRefreshRateSizeAndFlagsReachTheGameAndTheRealCall) 
                                  &deviceEx),
               D3D_OK);
     devices.push_back(deviceEx);
-    calls = D3DCalls("CreateDeviceEx");
+    calls = CallsNamed("CreateDeviceEx");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[3], static_cast<uint32_t>(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
 }
@@ -227,7 +202,7 @@ TEST_F(DeviceCreation, WTextureSize) {
         DepthForceHeight = c.forceH;
         if (c.modeFails) Rec_SetResult("GetDisplayMode", static_cast<uint32_t>(D3DERR_INVALIDCALL));
         Create();
-        std::vector<Call> textures = D3DCalls("CreateTexture");
+        std::vector<LoggedCall> textures = CallsNamed("CreateTexture");
         ASSERT_EQ(textures.size(), 2u);
         const std::vector<uint32_t> w = {c.w, c.h, 1, static_cast<uint32_t>(D3DUSAGE_RENDERTARGET),
                                          static_cast<uint32_t>(D3DFMT_R16F), static_cast<uint32_t>(D3DPOOL_DEFAULT)};
@@ -244,7 +219,7 @@ TEST_F(DeviceCreation, StereoParamTextureAndViewSize) {
     params.BackBufferWidth = 1920;
     params.BackBufferHeight = 1080;
     Create();
-    std::vector<Call> textures = D3DCalls("CreateTexture");
+    std::vector<LoggedCall> textures = CallsNamed("CreateTexture");
     ASSERT_EQ(textures.size(), 1u);  // no W texture without MakeWTexture
     const std::vector<uint32_t> expected = {8, 1, 1, 0, static_cast<uint32_t>(D3DFMT_A32B32G32R32F),
                                             static_cast<uint32_t>(D3DPOOL_DEFAULT)};

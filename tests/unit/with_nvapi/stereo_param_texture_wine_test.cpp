@@ -6,6 +6,7 @@
 
 #include "nvapi_standin.h"
 #include "stereo_fixture.h"
+#include "wine_runtime.h"
 
 namespace {
 constexpr uint32_t MinusS = 0xBCF5C28Fu, PlusS = 0x3CF5C28Fu;  // -+ nearest float to 0.03
@@ -27,17 +28,7 @@ struct WineStereoTextureTest : ::testing::Test {
                                  nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr) << "no display";
 
-        // Wine's own runtime, by its full path.
-        char folder[MAX_PATH], path[MAX_PATH + 16];
-        UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-        ASSERT_TRUE(length > 0 && length < MAX_PATH);
-        std::snprintf(path, sizeof path, "%s\\d3d9.dll", folder);
-        HMODULE runtime = LoadLibraryA(path);
-        ASSERT_NE(runtime, nullptr);
-        auto create = reinterpret_cast<IDirect3D9*(WINAPI*)(UINT)>(
-            reinterpret_cast<void*>(GetProcAddress(runtime, "Direct3DCreate9")));
-        ASSERT_NE(create, nullptr);
-        d3d = create(D3D_SDK_VERSION);
+        d3d = CreateWineFactory();
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = {};
         pp.Windowed = TRUE;
