@@ -4,6 +4,7 @@
 #include "core/factory_wrapper.h"
 #include "core/fatal_error.h"
 #include "core/library_entry.h"
+#include "core/no_throw.h"
 #include "settings/general.h"
 #include "settings/load_settings.h"
 
@@ -18,8 +19,8 @@ bool OutsideTarget() {
 
 void LoadSettingsOnce() {
     if (!SettingsPending) return;
-    LoadSettings();
     SettingsPending = false;
+    RunWithoutThrowing(LoadSettings);
 }
 
 IDirect3D9* CallRealCreate9(UINT sdkVersion) {

@@ -5,6 +5,7 @@
 #include "core/entry_patch.h"
 #include "core/fatal_error.h"
 #include "core/load_directory.h"
+#include "core/no_throw.h"
 #include "core/perf_forward.h"
 #include "render/mouse_device.h"
 #include "render/rule_records.h"
@@ -20,9 +21,11 @@ Direct3DCreate9ExFn RealDirect3DCreate9Ex = nullptr;
 
 namespace {
 void ReadEntrySettings() {
-    SettingsReader reader;
-    // Always the current folder's file: the load directory is not known yet.
-    if (LoadSettingsFile(reader, SettingsFileName)) ReadEntryKeys(reader);
+    RunWithoutThrowing([] {
+        SettingsReader reader;
+        // Always the current folder's file: the load directory is not known yet.
+        if (LoadSettingsFile(reader, SettingsFileName)) ReadEntryKeys(reader);
+    });
 }
 
 HMODULE LoadSystemRuntime() {
