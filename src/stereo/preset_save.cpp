@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/load_directory.h"
+#include "core/no_throw.h"
+#include "settings/section_names.h"
 #include "settings/settings_file.h"
 #include "stereo/presets.h"
 #include "stereo/stereo_state.h"
@@ -16,7 +18,8 @@ void ReplaceSettingsFile(const SettingsReader& reader, const char* path) {
     if (length < 0 || length >= static_cast<int>(sizeof temporary)) return;
     FILE* file = std::fopen(temporary, "wb");
     if (!file) return;
-    bool written = reader.SaveFile(file) == SI_OK;
+    bool written = false;
+    RunWithoutThrowing([&] { written = reader.SaveFile(file) == SI_OK; });
     written = !std::ferror(file) && written;
     written = std::fclose(file) == 0 && written;
     if (!written || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) DeleteFileA(temporary);
@@ -31,19 +34,23 @@ void SetHex32(SettingsReader& reader, const char* section, const char* key, uint
 
 void SaveCurrentPreset() {
     if (!CurrentStereoState || !CurrentPreset) return;
-    const char* path = LoadDirPath(SettingsFileName);
-    SettingsReader reader;
-    if (!LoadSettingsFile(reader, path)) return;
-    PresetRecord& preset = *CurrentPreset;
-    if (preset.SaveSepSettings) {
-        ReadDriverSeparation(CurrentStereoState->Handle, preset.Separation, preset.Convergence);
-        char section[16];
-        std::snprintf(section, sizeof section, "PRES%X", static_cast<unsigned>(preset.Id));
-        if (preset.Convergence != PresetValueUnset) SetHex32(reader, section, "Convergence", preset.Convergence);
-        if (preset.Separation != PresetValueUnset) SetHex32(reader, section, "Separation", preset.Separation);
-        reader.SetBoolValue(section, "UseSepSettings", true);
-        // The next application of this preset sends the saved values to the driver.
-        preset.UseSepSettings = true;
-    }
-    ReplaceSettingsFile(reader, path);
+    // Runs from the per-frame work: out of memory, the save is given up and the file stays.
+    RunWithoutThrowing([] {
+        const char* path = LoadDirPath(SettingsFileName);
+        SettingsReader reader;
+        if (!LoadSettingsFile(reader, path)) return;
+        PresetRecord& preset = *CurrentPreset;
+        if (preset.SaveSepSettings) {
+            ReadDriverSeparation(CurrentStereoState->Handle, preset.Separation, preset.Convergence);
+            std::string section = HexSectionName("PRES", preset.Id);
+            if (preset.Convergence != PresetValueUnset)
+                SetHex32(reader, section.c_str(), "Convergence", preset.Convergence);
+            if (preset.Separation != PresetValueUnset)
+                SetHex32(reader, section.c_str(), "Separation", preset.Separation);
+            reader.SetBoolValue(section.c_str(), "UseSepSettings", true);
+            // The next application of this preset sends the saved values to the driver.
+            preset.UseSepSettings = true;
+        }
+        ReplaceSettingsFile(reader, path);
+    });
 }

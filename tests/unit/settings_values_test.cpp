@@ -24,6 +24,8 @@ TEST(SettingsValues, LongSyntax) {
         {"+12", 12},
         {" 7", 7},
         {"\t-7", -7},
+        {"010", 10},     // decimal, never octal
+        {" 0x10", Def},  // the prefix counts only at the start: decimal 0, then "x10"
         {"0x10", 16},
         {"0X3C", 60},
         {"0xff", 255},
@@ -126,6 +128,7 @@ TEST(SettingsValues, Hex32Literal) {
         {"0xFFFFFFFF", 0xFFFFFFFF},
         {"0x1234ZZZZ", 0x1234},
         {"0x  123456", 0x123456},
+        {"0x0x123456", 0x123456},  // the eight characters may carry a prefix of their own
         {"0xZZZZZZZZ", HexNotSet},
         {"0x3F80000", HexNotSet},    // seven digits
         {"0x03F800000", HexNotSet},  // nine digits
