@@ -54,6 +54,19 @@ struct StereoTextureTest : StereoFixture {
 };
 }  // namespace
 
+// The eye offset is rounded to single precision at each step: (0.05 * 9) * 0.01 gives
+// 0x3B9374BD that way, 0x3B9374BC if the product were kept in extended precision.
+TEST_F(StereoTextureTest, EyeOffsetIsRoundedAsSinglePrecision) {
+    IDirect3DSurface9* staging = CreateStereoParamSurface(device, 0.05f, 9.0f, 4.0f);
+    ASSERT_NE(staging, nullptr);
+    int size = 0;
+    const uint8_t* bytes = Rec_SurfaceBits(staging, &size);
+    ASSERT_EQ(size, 16 * 2 * 16);
+    EXPECT_EQ(WordAt(bytes, 0x000), 0xBB9374BDu);
+    EXPECT_EQ(WordAt(bytes, 0x080), 0x3B9374BDu);
+    EXPECT_EQ(staging->Release(), 0u);
+}
+
 // The whole staging surface: the values at their offsets, the header, and every other byte
 // exactly as the new surface held it (the stand-in fills new memory with 0xCD).
 TEST_F(StereoTextureTest, StagingSurfaceHoldsTheDriversLayout) {
