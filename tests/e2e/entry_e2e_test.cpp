@@ -1,5 +1,8 @@
 // The library loaded as a game loads it: which processes keep it, what it patches in the real
 // runtime, and its exports.
+#include <windows.h>
+#include <d3d9.h>
+
 #include <gtest/gtest.h>
 
 #include "child_process.h"
@@ -113,6 +116,16 @@ TEST(Attach, Create9ExWrapsOnlyWithUseExtInterfaceOnly) {
     EXPECT_EQ(ext["wrapped"], "1");
     EXPECT_EQ(ext["bytes_at_call"], original["rec_create9ex_bytes"]);
     EXPECT_EQ(ext["rec_create9ex"], "jump");
+}
+
+TEST(Attach, RuntimeWithoutCreate9ExHasOnlyCreate9Patched) {
+    ChildResult r = Host("[General]\nProxyLib=recd3d9_noex.dll\nDefModuleName=host_game.exe\nUseExtInterfaceOnly=1\n",
+                         "load patch create9ex");
+    EXPECT_EQ(r["loaded"], "1");
+    EXPECT_EQ(r["rec_create9"], "jump");
+    EXPECT_EQ(r["rec_create9ex"], "none");
+    EXPECT_EQ(r["hr"], std::to_string(static_cast<uint32_t>(D3DERR_NOTAVAILABLE)));
+    EXPECT_EQ(r["factory_null"], "1");
 }
 
 TEST(Attach, PatchedLibraryStaysLoadedAfterTheGameFreesIt) {

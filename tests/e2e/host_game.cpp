@@ -37,7 +37,11 @@ Fn Proc(HMODULE module, const char* name) {
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
-HMODULE Rec() { return GetModuleHandleA("recd3d9.dll"); }
+// The recording runtime, with or without Direct3DCreate9Ex.
+HMODULE Rec() {
+    HMODULE rec = GetModuleHandleA("recd3d9.dll");
+    return rec ? rec : GetModuleHandleA("recd3d9_noex.dll");
+}
 
 // Whether the named export of module begins with a near jump into the library's own export.
 void ReportPatch(const char* key, HMODULE module, const char* name) {
@@ -97,6 +101,12 @@ bool Run(const std::string& cmd) {
         auto create = Proc<IDirect3D9*(WINAPI*)(UINT)>(g_library, "Direct3DCreate9");
         IDirect3D9* factory = create ? create(D3D_SDK_VERSION) : nullptr;
         Print("factory", factory != nullptr);
+    } else if (cmd == "create9ex") {
+        auto create = Proc<HRESULT(WINAPI*)(UINT, IDirect3D9Ex**)>(g_library, "Direct3DCreate9Ex");
+        auto* factory = reinterpret_cast<IDirect3D9Ex*>(0x1234);
+        HRESULT hr = create ? create(D3D_SDK_VERSION, &factory) : E_FAIL;
+        Print("hr", static_cast<long long>(static_cast<uint32_t>(hr)));
+        Print("factory_null", factory == nullptr);
     } else if (cmd == "rec_factory_null") {
         auto set = Proc<void (*)(int)>(Rec(), "Rec_SetFactoryNull");
         if (set) set(1);
