@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "word32.h"
+
 namespace {
 struct Call {
     std::string name;
@@ -33,18 +35,10 @@ State& S() {
     return state;
 }
 
-template <class T>
-uint32_t Word(T value) {
-    static_assert(sizeof(T) <= 4, "every argument fits 32 bits");
-    uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof value);
-    return word;
-}
-
 // Logs the call and answers its scripted status.
 template <class... A>
 int32_t Called(const char* name, A... args) {
-    S().log.push_back(Call{name, {Word(args)...}});
+    S().log.push_back(Call{name, {Word32(args)...}});
     if (S().hook) S().hook(name);
     auto it = S().statuses.find(name);
     return it == S().statuses.end() ? 0 : it->second;

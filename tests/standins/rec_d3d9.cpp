@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/d3d9_methods.h"
+#include "word32.h"
 
 namespace {
 struct Call {
@@ -40,17 +41,9 @@ State& S() {
     return state;
 }
 
-template <class T>
-uint32_t Word(const T& value) {
-    static_assert(sizeof(T) <= 4, "every Direct3D 9 argument fits 32 bits");
-    uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof value);
-    return word;
-}
-
 template <class... A>
 void Log(void* self, const char* name, const A&... args) {
-    S().log.push_back(Call{name, self, {Word(args)...}});
+    S().log.push_back(Call{name, self, {Word32(args)...}});
     if (S().hook) S().hook(name);
 }
 

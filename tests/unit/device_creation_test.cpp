@@ -45,11 +45,11 @@ TEST_F(CreationTest, CreateDeviceOfEitherFactoryWrapperGivesAFakeDevice) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].self, realFactory);
         ASSERT_EQ(calls[0].args.size(), 6u);
-        const std::vector<uint32_t> given = {1, D3DDEVTYPE_REF, Bits(window),
+        const std::vector<uint32_t> given = {1, D3DDEVTYPE_REF, Word32(window),
                                              static_cast<uint32_t>(D3DCREATE_HARDWARE_VERTEXPROCESSING),
-                                             Bits(&params)};
+                                             Word32(&params)};
         EXPECT_EQ(std::vector<uint32_t>(calls[0].args.begin(), calls[0].args.begin() + 5), given);
-        EXPECT_NE(calls[0].args[5], Bits(&device)) << "the real device is made into a pointer of our own";
+        EXPECT_NE(calls[0].args[5], Word32(&device)) << "the real device is made into a pointer of our own";
         device->Release();
     }
 }
@@ -67,8 +67,8 @@ TEST_F(CreationTest, CreateDeviceExGivesAnExDeviceWrapper) {
     EXPECT_EQ(wrapper->Parent, static_cast<IDirect3D9*>(ex));
     std::vector<LoggedCall> calls = CallsNamed("CreateDeviceEx", start);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args[4], Bits(&params));
-    EXPECT_EQ(calls[0].args[5], Bits(&mode));
+    EXPECT_EQ(calls[0].args[4], Word32(&params));
+    EXPECT_EQ(calls[0].args[5], Word32(&mode));
     device->Release();
 }
 

@@ -17,6 +17,7 @@
 #include "render/draw_work.h"
 #include "render/frame_work.h"
 #include "settings/general.h"
+#include "word32.h"
 
 inline void ResetDeviceGlobals() {
     ForceWidth = ForceHeight = 0;
@@ -56,14 +57,6 @@ inline std::vector<LoggedCall> CallsNamed(const char* name, int start = 0) {
     std::vector<LoggedCall> calls;
     for (int i = Rec_FindCall(name, start); i != -1; i = Rec_FindCall(name, i + 1)) calls.push_back(CallAt(i));
     return calls;
-}
-
-template <class T>
-uint32_t Bits(T value) {
-    static_assert(sizeof(T) == 4, "a 32-bit value");
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    return word;
 }
 
 // A COM object's count, read by adding and dropping a reference.

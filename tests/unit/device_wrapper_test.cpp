@@ -21,7 +21,7 @@ T Distinct(int slot, size_t arg) {
 // What the stand-in answers for slot: a float's bits for a float, else a plain word.
 template <class R>
 uint32_t ScriptedResult(int slot) {
-    if constexpr (std::is_floating_point_v<R>) return Bits(static_cast<float>(slot) + 0.5f);
+    if constexpr (std::is_floating_point_v<R>) return Word32(static_cast<float>(slot) + 0.5f);
     return 0x00B00000u | static_cast<uint32_t>(slot);
 }
 
@@ -29,7 +29,7 @@ template <class R, class C, class... A, size_t... N>
 void CheckSlotImpl(const char* name, R (STDMETHODCALLTYPE C::*method)(A...), C* wrapper, void* real, int slot,
                    std::index_sequence<N...>) {
     std::tuple<A...> args{Distinct<A>(slot, N)...};
-    const uint32_t expected[] = {Bits(std::get<N>(args))..., 0};
+    const uint32_t expected[] = {Word32(std::get<N>(args))..., 0};
     const uint32_t result = ScriptedResult<R>(slot);
     Rec_SetResult(name, result);
     int start = Rec_CallCount();
@@ -37,7 +37,7 @@ void CheckSlotImpl(const char* name, R (STDMETHODCALLTYPE C::*method)(A...), C* 
         (wrapper->*method)(std::get<N>(args)...);
     } else {
         R answer = (wrapper->*method)(std::get<N>(args)...);
-        EXPECT_EQ(Bits(answer), result) << name << ": the result changed on the way back";
+        EXPECT_EQ(Word32(answer), result) << name << ": the result changed on the way back";
     }
     std::vector<LoggedCall> calls = CallsNamed(name, start);
     ASSERT_EQ(calls.size(), 1u) << name << " reached the real device " << calls.size() << " times";
@@ -233,7 +233,7 @@ TEST_F(DeviceTest, ForcedResolutionReplacesEveryViewportsSize) {
             EXPECT_EQ(viewport.MaxZ, 0.75f);
             std::vector<LoggedCall> calls = CallsNamed("SetViewport", start);
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].args[0], Bits(&viewport));  // the game's own structure
+            EXPECT_EQ(calls[0].args[0], Word32(&viewport));  // the game's own structure
         }
     }
     ForceWidth = 1280;
@@ -270,7 +270,7 @@ TEST_F(DeviceTest, OffscreenSurfacesAtTheGameResolutionAreForced) {
         std::vector<LoggedCall> calls = CallsNamed("CreateOffscreenPlainSurface", start);
         ASSERT_EQ(calls.size(), 1u);
         const std::vector<uint32_t> want = {c.wantWidth, c.wantHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                            Bits(&surface), Bits(shared)};
+                                            Word32(&surface), Word32(shared)};
         EXPECT_EQ(calls[0].args, want) << c.width << "x" << c.height;
     }
 }

@@ -114,7 +114,7 @@ TEST_F(HookTest, PresentsRunTheFrameWorkOnTheRealDeviceBeforeTheRealCall) {
     int present = Rec_FindCall("Present", 0), presentEx = Rec_FindCall("PresentEx", 0);
     EXPECT_GE(present, frames[0].loggedBefore);
     EXPECT_GE(presentEx, frames[1].loggedBefore);
-    const std::vector<uint32_t> args = {Bits(&src), Bits(&dst), Bits(window), Bits(region)};
+    const std::vector<uint32_t> args = {Word32(&src), Word32(&dst), Word32(window), Word32(region)};
     EXPECT_EQ(CallAt(present).args, args);
     std::vector<uint32_t> argsEx = args;
     argsEx.push_back(D3DPRESENT_DONOTWAIT);

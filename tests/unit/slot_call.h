@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rec_d3d9.h"
+#include "word32.h"
 
 namespace slot {
 template <class T>
@@ -22,14 +23,6 @@ T MakeArg(uint32_t word) {
     }
 }
 
-template <class T>
-uint32_t Word(T value) {
-    static_assert(sizeof(T) <= 4, "every Direct3D 9 argument and result fits 32 bits");
-    uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof value);
-    return word;
-}
-
 template <class C, class R, class... A, size_t... I>
 R Invoke(C* object, R (STDMETHODCALLTYPE C::*method)(A...), uint32_t seed, std::index_sequence<I...>) {
     return (object->*method)(MakeArg<A>(seed + static_cast<uint32_t>(I))...);
@@ -37,7 +30,7 @@ R Invoke(C* object, R (STDMETHODCALLTYPE C::*method)(A...), uint32_t seed, std::
 
 template <class... A, size_t... I>
 std::vector<uint32_t> ExpectedWords(uint32_t seed, std::index_sequence<I...>) {
-    return {Word(MakeArg<A>(seed + static_cast<uint32_t>(I)))...};
+    return {Word32(MakeArg<A>(seed + static_cast<uint32_t>(I)))...};
 }
 
 // Calls the method through object with argument i = seed + i and the stand-in's result
@@ -52,7 +45,7 @@ void Check(C* object, R (STDMETHODCALLTYPE C::*method)(A...), const char* name, 
         Invoke(object, method, seed, std::index_sequence_for<A...>{});
     } else {
         R result = Invoke(object, method, seed, std::index_sequence_for<A...>{});
-        EXPECT_EQ(Word(result), scripted) << name << ": result changed on the way back";
+        EXPECT_EQ(Word32(result), scripted) << name << ": result changed on the way back";
     }
     Rec_ClearResult(name);
 

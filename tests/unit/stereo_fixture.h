@@ -10,12 +10,7 @@
 #include "stereo/presets.h"
 #include "stereo/stereo_param_texture.h"
 #include "stereo/stereo_state.h"
-
-inline uint32_t FloatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+#include "word32.h"
 
 inline uint32_t WordAt(const uint8_t* bytes, uint32_t offset) {
     uint32_t word;

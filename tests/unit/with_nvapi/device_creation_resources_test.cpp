@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/device_creation.h"
-#include "device_fixture.h"
 #include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
+#include "device_fixture.h"
 #include "nvapi_standin.h"
 #include "rec_d3d9.h"
 #include "render/key_bindings.h"
@@ -109,7 +109,7 @@ TEST_F(DeviceCreation, ForcedRefreshRateSizeAndFlagsReachTheGameAndTheRealCall) 
     std::vector<LoggedCall> calls = CallsNamed("CreateDevice");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[3], static_cast<uint32_t>(D3DCREATE_MIXED_VERTEXPROCESSING));
-    EXPECT_EQ(calls[0].args[4], Bits(&params));
+    EXPECT_EQ(calls[0].args[4], Word32(&params));
 
     // CreateDeviceEx keeps the game's flags.
     IDirect3DDevice9Ex* deviceEx = nullptr;
@@ -173,7 +173,7 @@ TEST_F(DeviceCreation, DriverAndTextureCallsComeInOrder) {
     EXPECT_EQ(NvCalls("NvAPI_Stereo_CreateConfigurationProfileRegistryKey")[0], std::vector<uint32_t>{1});
     auto handle = NvCalls("NvAPI_Stereo_CreateHandleFromIUnknown");
     ASSERT_EQ(handle.size(), 1u);
-    EXPECT_EQ(handle[0][0], Bits(Rec_LastDevice()));  // the real device, not the wrapper
+    EXPECT_EQ(handle[0][0], Word32(Rec_LastDevice()));  // the real device, not the wrapper
     auto modes = NvCalls("NvAPI_Stereo_SetSurfaceCreationMode");
     ASSERT_EQ(modes.size(), 2u);
     EXPECT_EQ(modes[0][1], 2u);
@@ -182,7 +182,7 @@ TEST_F(DeviceCreation, DriverAndTextureCallsComeInOrder) {
     ASSERT_NE(CurrentStereoState, nullptr);
     EXPECT_TRUE(CurrentStereoState->HandleCreated);
     EXPECT_TRUE(CurrentStereoState->ForceUpdate);
-    EXPECT_EQ(Bits(CurrentStereoState->Handle), modes[0][0]);
+    EXPECT_EQ(Word32(CurrentStereoState->Handle), modes[0][0]);
 }
 
 TEST_F(DeviceCreation, WTextureSize) {
@@ -228,16 +228,16 @@ TEST_F(DeviceCreation, StereoParamTextureAndViewSize) {
     EXPECT_EQ(WTexture, nullptr);
     EXPECT_EQ(ScreenWidth, 1920u);
     EXPECT_EQ(ScreenHeight, 1080u);
-    EXPECT_EQ(Bits(ViewSize[0]), Bits(1920.0f));
-    EXPECT_EQ(Bits(ViewSize[1]), Bits(1080.0f));
-    EXPECT_EQ(Bits(ViewSize[2]), Bits(1.0f / 1920.0f));
-    EXPECT_EQ(Bits(ViewSize[3]), Bits(1.0f / 1080.0f));
+    EXPECT_EQ(Word32(ViewSize[0]), Word32(1920.0f));
+    EXPECT_EQ(Word32(ViewSize[1]), Word32(1080.0f));
+    EXPECT_EQ(Word32(ViewSize[2]), Word32(1.0f / 1920.0f));
+    EXPECT_EQ(Word32(ViewSize[3]), Word32(1.0f / 1080.0f));
 
     // A size of 0 gives 0.0 for its reciprocal, never an infinity.
     params.BackBufferWidth = 0;
     params.BackBufferHeight = 0;
     Create();
-    for (float v : ViewSize) EXPECT_EQ(Bits(v), 0u);
+    for (float v : ViewSize) EXPECT_EQ(Word32(v), 0u);
 }
 
 TEST_F(DeviceCreation, DefaultPresetIsCapturedThenPresetsForUseByDefaultAppliedInListOrder) {
@@ -251,28 +251,28 @@ TEST_F(DeviceCreation, DefaultPresetIsCapturedThenPresetsForUseByDefaultAppliedI
         p->Convergence = p->Separation = PresetValueUnset;
     }
     first.UseByDef = second.UseByDef = true;
-    first.Const[1] = Bits(1.0f);
-    first.Const[2] = Bits(2.0f);
-    second.Const[2] = Bits(3.0f);  // applied after first: wins
+    first.Const[1] = Word32(1.0f);
+    first.Const[2] = Word32(2.0f);
+    second.Const[2] = Word32(3.0f);  // applied after first: wins
     second.UseSepSettings = true;
-    second.Separation = Bits(70.0f);
-    skipped.Const[3] = Bits(9.0f);
+    second.Separation = Word32(70.0f);
+    skipped.Const[3] = Word32(9.0f);
     KeyBinding a, b;
     a.Presets = {&first, &skipped};
     b.Presets = {&second};
     PresetsKeysList = {&a, &b};
 
     Create();
-    EXPECT_EQ(Bits(PresetConsts[0]), Bits(0.25f));
-    EXPECT_EQ(Bits(PresetConsts[1]), Bits(1.0f));
-    EXPECT_EQ(Bits(PresetConsts[2]), Bits(3.0f));
-    EXPECT_EQ(Bits(PresetConsts[3]), 0u);  // not marked for use by default
+    EXPECT_EQ(Word32(PresetConsts[0]), Word32(0.25f));
+    EXPECT_EQ(Word32(PresetConsts[1]), Word32(1.0f));
+    EXPECT_EQ(Word32(PresetConsts[2]), Word32(3.0f));
+    EXPECT_EQ(Word32(PresetConsts[3]), 0u);  // not marked for use by default
     EXPECT_EQ(Nv_Separation(), 70.0f);
     // Captured from what was current, then following every other application.
-    EXPECT_EQ(DefaultPreset.Const[0], Bits(0.25f));
-    EXPECT_EQ(DefaultPreset.Const[2], Bits(3.0f));
-    EXPECT_EQ(DefaultPreset.Separation, Bits(70.0f));
-    EXPECT_EQ(DefaultPreset.Convergence, Bits(4.0f));
+    EXPECT_EQ(DefaultPreset.Const[0], Word32(0.25f));
+    EXPECT_EQ(DefaultPreset.Const[2], Word32(3.0f));
+    EXPECT_EQ(DefaultPreset.Separation, Word32(70.0f));
+    EXPECT_EQ(DefaultPreset.Convergence, Word32(4.0f));
     EXPECT_TRUE(DefaultPreset.UseSepSettings);
 }
 

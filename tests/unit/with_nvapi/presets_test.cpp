@@ -10,6 +10,7 @@
 #include "settings/values.h"
 #include "stereo_fixture.h"
 #include "temp_dir.h"
+#include "word32.h"
 
 namespace {
 constexpr uint32_t One = 0x3F800000u, Two = 0x40000000u, Half = 0x3F000000u;
@@ -23,8 +24,8 @@ PresetRecord AllUnset() {
 }
 
 bool SameRecord(const PresetRecord& a, const PresetRecord& b) {
-    return a.Id == b.Id && FloatBits(a.HoldConvergence) == FloatBits(b.HoldConvergence) &&
-           FloatBits(a.HoldSeparation) == FloatBits(b.HoldSeparation) &&
+    return a.Id == b.Id && Word32(a.HoldConvergence) == Word32(b.HoldConvergence) &&
+           Word32(a.HoldSeparation) == Word32(b.HoldSeparation) &&
            std::memcmp(a.Const, b.Const, sizeof a.Const) == 0 && a.UseSepSettings == b.UseSepSettings &&
            a.SaveSepSettings == b.SaveSepSettings && a.Convergence == b.Convergence &&
            a.Separation == b.Separation && a.UseByDef == b.UseByDef;
@@ -95,7 +96,7 @@ TEST_F(PresetTest, SetConstantsReachPresetConstsAndTheDefault) {
     preset.Const[5] = 0x7FC00123u;  // a NaN pattern survives unchanged
     ApplyPreset(preset);
     EXPECT_EQ(PresetConsts[2], 1.0f);
-    EXPECT_EQ(FloatBits(PresetConsts[0]), 0u);
+    EXPECT_EQ(Word32(PresetConsts[0]), 0u);
     EXPECT_EQ(WordAt(reinterpret_cast<const uint8_t*>(PresetConsts), 5 * 4), 0x7FC00123u);
     EXPECT_EQ(DefaultPreset.Const[2], One);
     EXPECT_EQ(DefaultPreset.Const[5], 0x7FC00123u);
@@ -179,7 +180,7 @@ TEST_F(PresetTest, CaptureTakesConstantsAndTheDriversValues) {
     EXPECT_EQ(preset.Const[3], One);
     EXPECT_EQ(preset.Const[6], 0x7FC00123u);
     EXPECT_EQ(preset.Const[0], 0u);
-    EXPECT_EQ(preset.Separation, FloatBits(35.0f));
+    EXPECT_EQ(preset.Separation, Word32(35.0f));
     EXPECT_EQ(preset.Convergence, Two);
     EXPECT_TRUE(preset.UseSepSettings);
     EXPECT_EQ(preset.Id, 0x1Au);
@@ -192,7 +193,7 @@ TEST_F(PresetTest, CaptureTakesConstantsAndTheDriversValues) {
     Nv_SetSeparation(10.0f);
     Nv_SetConvergence(3.0f);
     CapturePreset(preset);
-    EXPECT_EQ(preset.Separation, FloatBits(10.0f));
+    EXPECT_EQ(preset.Separation, Word32(10.0f));
     EXPECT_EQ(preset.Convergence, Two);
 }
 

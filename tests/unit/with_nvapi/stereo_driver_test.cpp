@@ -9,16 +9,9 @@
 
 #include "nvapi_standin.h"
 #include "settings/load_settings.h"
+#include "word32.h"
 
 namespace {
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
-
 struct StereoDriverTest : ::testing::Test {
     void SetUp() override {
         Nv_Reset();
@@ -54,25 +47,25 @@ TEST_F(StereoDriverTest, EachOperationReachesTheDriverWithItsArguments) {
         std::vector<uint32_t> args;
     };
     const Case cases[] = {
-        {"NvAPI_Stereo_SetDefaultProfile", [&] { return NvAPI_Stereo_SetDefaultProfile(profile); }, {Word(profile)}},
+        {"NvAPI_Stereo_SetDefaultProfile", [&] { return NvAPI_Stereo_SetDefaultProfile(profile); }, {Word32(profile)}},
         {"NvAPI_Stereo_CreateConfigurationProfileRegistryKey",
          [&] { return NvAPI_Stereo_CreateConfigurationProfileRegistryKey(StereoDx9RegistryProfile); }, {1}},
         {"NvAPI_Stereo_CreateHandleFromIUnknown",
          [&] { return NvAPI_Stereo_CreateHandleFromIUnknown(reinterpret_cast<IUnknown*>(&device), &made); },
-         {Word(&device), Word(&made)}},
-        {"NvAPI_Stereo_IsActivated", [&] { return NvAPI_Stereo_IsActivated(Handle, &on); }, {Word(Handle), Word(&on)}},
+         {Word32(&device), Word32(&made)}},
+        {"NvAPI_Stereo_IsActivated", [&] { return NvAPI_Stereo_IsActivated(Handle, &on); }, {Word32(Handle), Word32(&on)}},
         {"NvAPI_Stereo_GetEyeSeparation", [&] { return NvAPI_Stereo_GetEyeSeparation(Handle, &value); },
-         {Word(Handle), Word(&value)}},
+         {Word32(Handle), Word32(&value)}},
         {"NvAPI_Stereo_GetSeparation", [&] { return NvAPI_Stereo_GetSeparation(Handle, &value); },
-         {Word(Handle), Word(&value)}},
+         {Word32(Handle), Word32(&value)}},
         {"NvAPI_Stereo_SetSeparation", [&] { return NvAPI_Stereo_SetSeparation(Handle, 37.5f); },
-         {Word(Handle), Bits(37.5f)}},
+         {Word32(Handle), Word32(37.5f)}},
         {"NvAPI_Stereo_GetConvergence", [&] { return NvAPI_Stereo_GetConvergence(Handle, &value); },
-         {Word(Handle), Word(&value)}},
+         {Word32(Handle), Word32(&value)}},
         {"NvAPI_Stereo_SetConvergence", [&] { return NvAPI_Stereo_SetConvergence(Handle, 2.25f); },
-         {Word(Handle), Bits(2.25f)}},
+         {Word32(Handle), Word32(2.25f)}},
         {"NvAPI_Stereo_SetSurfaceCreationMode",
-         [&] { return NvAPI_Stereo_SetSurfaceCreationMode(Handle, StereoSurfaceForceMono); }, {Word(Handle), 2}},
+         [&] { return NvAPI_Stereo_SetSurfaceCreationMode(Handle, StereoSurfaceForceMono); }, {Word32(Handle), 2}},
     };
     for (const Case& c : cases) {
         Nv_Reset();
