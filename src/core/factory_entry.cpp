@@ -2,11 +2,11 @@
 
 #include "core/entry_patch.h"
 #include "core/factory_wrapper.h"
-#include "core/fatal_error.h"
+#include "base/fatal_error.h"
 #include "core/library_entry.h"
-#include "core/no_throw.h"
+#include "base/no_throw.h"
 #include "settings/general.h"
-#include "settings/load_settings.h"
+#include "core/load_settings.h"
 
 bool SettingsPending = true;
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/entry_patch.h"
-#include "core/fatal_error.h"
-#include "core/load_directory.h"
-#include "core/no_throw.h"
+#include "base/fatal_error.h"
+#include "base/load_directory.h"
+#include "base/no_throw.h"
 #include "core/perf_forward.h"
 #include "render/mouse_device.h"
-#include "render/rule_records.h"
+#include "records/rule_records.h"
 #include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"

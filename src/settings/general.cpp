@@ -6,7 +6,6 @@
 
 std::string ProxyLib;
 bool UseExtInterfaceOnly = false;
-bool GetCurDirAtLoad = false;
 char DefModuleName[DefModuleNameSize] = "";
 bool InitMouse = true;
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/load_directory.h"
 #include "settings/settings_file.h"
 
 // Every scalar key of the settings file's General section, as a global named after its key
@@ -10,7 +11,7 @@
 // Read by the library entry at load, from the current folder's settings file.
 extern std::string ProxyLib;          // used only while attaching
 extern bool UseExtInterfaceOnly;      // Direct3DCreate9Ex wraps only when set
-extern bool GetCurDirAtLoad;          // the folder current at load serves every later file
+// GetCurDirAtLoad: with the load-directory rule (base/load_directory.h)
 constexpr int DefModuleNameSize = 500;
 extern char DefModuleName[DefModuleNameSize];  // the module whose presence makes the target
 extern bool InitMouse;                // read again by the settings load

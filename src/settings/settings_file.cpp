@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/no_throw.h"
+#include "base/no_throw.h"
 
 bool LoadSettingsFile(SettingsReader& reader, const char* path) {
     if (!path) return false;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/load_directory.h"
-#include "core/no_throw.h"
+#include "base/load_directory.h"
+#include "base/no_throw.h"
 #include "settings/section_names.h"
 #include "settings/settings_file.h"
 #include "stereo/presets.h"

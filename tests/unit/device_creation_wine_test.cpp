@@ -36,7 +36,7 @@ struct WineDeviceCreation : ::testing::Test {
         factory = MakeFactoryWrapper<FakeObject>(real);
 
         DllInstance = GetModuleHandleA(nullptr);
-        CreateDirectInputObject();
+        CreateDirectInputObject(DllInstance);
         MakeWTexture = true;
         DepthGetDepthResFrom = 0;
         DepthForceWidth = DepthForceHeight = 0;

@@ -7,9 +7,9 @@
 
 #include "core/entry_patch.h"
 #include "core/factory_wrapper.h"
-#include "core/fatal_error.h"
+#include "base/fatal_error.h"
 #include "core/library_entry.h"
-#include "core/load_directory.h"
+#include "base/load_directory.h"
 #include "core/perf_forward.h"
 #include "rec_d3d9.h"
 #include "settings/general.h"

@@ -14,7 +14,7 @@ TEST(MouseDevice, MadeForAWindowAndNotWithoutOne) {
 
     EXPECT_EQ(CreateMouseDevice(window), nullptr);  // no DirectInput object yet
 
-    CreateDirectInputObject();
+    CreateDirectInputObject(DllInstance);
     ASSERT_NE(DirectInput, nullptr);
     IDirectInputDevice8A* device = CreateMouseDevice(window);
     ASSERT_NE(device, nullptr);

@@ -1,4 +1,4 @@
-#include "render/rule_records.h"
+#include "records/rule_records.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/library_entry.h"
-#include "core/load_directory.h"
+#include "base/load_directory.h"
 #include "settings/direct_input.h"
-#include "settings/load_settings.h"
+#include "core/load_settings.h"
 #include "temp_dir.h"
 
 namespace {

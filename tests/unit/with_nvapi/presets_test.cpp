@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/load_directory.h"
+#include "base/load_directory.h"
 #include "nvapi_standin.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "core/load_directory.h"
+#include "base/load_directory.h"
 #include "nvapi_standin.h"
 #include "settings/general.h"
-#include "settings/load_settings.h"
+#include "core/load_settings.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nvapi_standin.h"
-#include "settings/load_settings.h"
+#include "core/load_settings.h"
 #include "word32.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stereo/presets.h"
+#include "records/preset_record.h"
 
 // The records of the per-draw texture and vertex rules, built once by the settings load.
 

@@ -1,8 +1,9 @@
-#include "settings/load_settings.h"
+#include "core/load_settings.h"
 
-#include "core/crc32.h"
-#include "core/load_directory.h"
-#include "render/rule_records.h"
+#include "base/crc32.h"
+#include "base/load_directory.h"
+#include "core/library_entry.h"
+#include "records/rule_records.h"
 #include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
@@ -19,7 +20,7 @@ void SetDefaultStereoProfile() {
 }  // namespace
 
 void LoadSettings() {
-    CreateDirectInputObject();
+    CreateDirectInputObject(DllInstance);
     FreeGroupRecords();
     NvAPI_Initialize();
     BuildCrc32Table(Crc32Table);

@@ -1,4 +1,4 @@
-#include "core/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <windows.h>
 

@@ -2,6 +2,9 @@
 
 constexpr int LoadPathSize = 500;
 
+// General key GetCurDirAtLoad: the folder current at load serves every later file.
+extern bool GetCurDirAtLoad;
+
 // The folder that was current at load (only with GetCurDirAtLoad), and the buffer in which
 // the paths of the settings file, the override folders and the scripts are composed.
 extern char LoadDirectory[LoadPathSize];

@@ -1,11 +1,10 @@
-#include "core/load_directory.h"
+#include "base/load_directory.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-#include "settings/general.h"
-
+bool GetCurDirAtLoad = false;
 char LoadDirectory[LoadPathSize] = "";
 char PathBuffer[LoadPathSize] = "";
 
