@@ -18,3 +18,7 @@ struct PresetRecord {
     uint32_t Separation = 0;
     bool UseByDef = false;  // applied at device creation
 };
+
+// Copies the value fields (Id, the constants, UseSepSettings, Convergence, Separation) of
+// source into dest; the hold values, SaveSepSettings and UseByDef of dest stay.
+void CopyPresetValues(PresetRecord& dest, const PresetRecord& source);

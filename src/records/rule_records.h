@@ -10,6 +10,7 @@
 // point that names the group; owned by GroupRecordList.
 struct GroupRecord {
     uint32_t Id = 0;
+    bool HasId = false;  // false for a group whose list item held no number: no item finds it
     int32_t Const1Reg = 0, Const2Reg = 0;
     float Const1X = 0, Const1Y = 0, Const1Z = 0, Const1W = 0;
     float Const2X = 0, Const2Y = 0, Const2Z = 0, Const2W = 0;

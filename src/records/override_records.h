@@ -1,0 +1,91 @@
+#pragma once
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "records/preset_record.h"
+#include "records/rule_records.h"
+
+// The two kinds of shader the override engine replaces.
+enum class ShaderKind { Vertex, Pixel };
+
+constexpr int OverrideIdSize = 8;  // characters of an override file's name that name it
+
+// Everything known about one replaced shader. Templates (one per override file, and the three
+// built-in ones) carry the settings of their section; live records are copies made for each
+// created shader that received a replacement, and also hold the game's shader and its
+// replacement. Registers and stages of -1 mean none.
+struct ShaderOverrideRecord {
+    char* Path = nullptr;                  // own copy, or none (replacements made from script text)
+    IUnknown* GameShader = nullptr;        // live records: the game's shader, no reference; list key
+    IUnknown* ReplacementShader = nullptr; // one reference; or the game's own shader, without one
+    IDirect3DVertexShader9* PairedVertexShader = nullptr;  // live pixel records, one reference
+    int32_t DefSampler = -1;
+    int32_t DefViewSizeConst = -1;
+    int32_t PresetConst1 = -1, PresetConst2 = -1;
+    char Id[OverrideIdSize + 1] = "";
+    uint32_t Crc = 0;
+    bool UseAsm = true;
+    bool UseMatrix = false, InverseMatrix = false, DoubleInverseMatrix = false;
+    int32_t MatchCount = 0;
+    bool CheckTexCRC = false;
+    int32_t TexCounterReg = -1;
+    int32_t GetMatrixFromReg = -1, MatrixReg = -1;
+    int32_t GetMatrixFromReg1 = 0, GetMatrixTexFromReg = 0, MatrixTexReg = 0, MatrixReg1 = 0;
+    bool UseMatrix1 = false, InverseMatrix1 = false, DoubleInverseMatrix1 = false;
+    bool UseDefinedOnly = true;
+    int32_t ValForDefined = 0, ValNotDefined = 1;
+    int32_t DefStage = 0;
+    int32_t GetSampler1FromReg = 0, Sampler1RTType = 0, S1TexW = 0, S1TexH = 0;
+    int32_t Sampler2RTType = 0, S2TexW = 0, S2TexH = 0;
+    int32_t GetSampler2FromReg = 0, GetSampler3FromReg = 0;
+    int32_t SetSampler1ToReg = 0, SetSampler2ToReg = 0, SetSampler3ToReg = 0;
+    int32_t FirstVertexPosReg = 0, FirstTexVertexPosReg = 0, MousePosReg = 0;
+    int32_t GetConst1FromReg = 0, GetConst2FromReg = 0, GetConst3FromReg = 0;
+    int32_t SetConst1ToReg = 0, SetConst2ToReg = 0, SetConst3ToReg = 0;
+    bool ResetConst1AfterSet = false, ResetConst2AfterSet = false, ResetConst3AfterSet = false;
+    int32_t DepthWRT = 0, DepthWReg = 0;
+    bool GetVertex = false;
+    PresetRecord Preset;
+    int32_t PresIndex = 0;
+    DefinedTexture* LastDefinedTexture = nullptr;  // live records: matched last; not owned
+    std::vector<VBRule*> VBRules;                  // owned
+    std::vector<DefinedTexture*> DefinedTextures;  // owned, ascending by Crc
+
+    // path (or NULL) is copied; id is copied up to OverrideIdSize characters. Touches no object.
+    ShaderOverrideRecord(const char* path, int32_t sampler, int32_t viewSizeConst, uint32_t crc,
+                         const char* id, bool useAsm);
+    ~ShaderOverrideRecord();
+    ShaderOverrideRecord(const ShaderOverrideRecord&) = delete;
+    ShaderOverrideRecord& operator=(const ShaderOverrideRecord&) = delete;
+};
+
+// Fills dest, a new and empty rule, from source: its scalar fields, the group references
+// (shared) and a new copy of every point (sharing its group).
+void CopyVBRule(VBRule& dest, const VBRule& source);
+
+// Templates, in the order of the folder scan; destroyed and refilled by the settings load.
+extern std::vector<ShaderOverrideRecord*> VertexShaderTemplates;
+extern std::vector<ShaderOverrideRecord*> PixelShaderTemplates;
+// Live records, ascending by GameShader (unsigned addresses), no two with the same one.
+extern std::vector<ShaderOverrideRecord*> VertexShaderRecords;
+extern std::vector<ShaderOverrideRecord*> PixelShaderRecords;
+// The built-in templates of replacements made from script text (made by the settings load).
+extern ShaderOverrideRecord* AutoVSTemplate;
+extern ShaderOverrideRecord* AutoPSTemplate;
+extern ShaderOverrideRecord* DAutoPSTemplate;
+
+// Lists the record before the first one whose GameShader is greater. False, listing nothing,
+// when a record with the same GameShader comes first.
+bool InsertLiveRecord(std::vector<ShaderOverrideRecord*>& list, ShaderOverrideRecord* record);
+
+// Takes the first record whose GameShader is gameShader out of the list (the others keep their
+// order) and returns it; NULL, changing nothing, when there is none.
+ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, IUnknown* gameShader);
+
+// Empties a live list without destroying its records (their wrappers still hold them).
+void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list);
+
+// Destroys every template of the list and empties it.
+void DestroyTemplates(std::vector<ShaderOverrideRecord*>& list);
