@@ -1,0 +1,94 @@
+#include "records/override_records.h"
+
+#include <cstring>
+
+std::vector<ShaderOverrideRecord*> VertexShaderTemplates;
+std::vector<ShaderOverrideRecord*> PixelShaderTemplates;
+std::vector<ShaderOverrideRecord*> VertexShaderRecords;
+std::vector<ShaderOverrideRecord*> PixelShaderRecords;
+ShaderOverrideRecord* AutoVSTemplate = nullptr;
+ShaderOverrideRecord* AutoPSTemplate = nullptr;
+ShaderOverrideRecord* DAutoPSTemplate = nullptr;
+
+namespace {
+void DeleteRules(std::vector<VBRule*>& rules) {
+    for (VBRule* rule : rules) delete rule;  // each rule deletes its points, never a group
+    rules.clear();
+}
+}  // namespace
+
+ShaderOverrideRecord::ShaderOverrideRecord(const char* path, int32_t sampler, int32_t viewSizeConst,
+                                           uint32_t crc, const char* id, bool useAsm)
+    : DefSampler(sampler), DefViewSizeConst(viewSizeConst), Crc(crc), UseAsm(useAsm) {
+    if (path) {
+        size_t length = std::strlen(path);
+        Path = new char[length + 1];
+        std::memcpy(Path, path, length + 1);
+    }
+    if (id) {
+        size_t length = strnlen(id, OverrideIdSize);
+        std::memcpy(Id, id, length);
+        Id[length] = '\0';
+    }
+}
+
+ShaderOverrideRecord::~ShaderOverrideRecord() {
+    // A record whose replacement the device refused holds the game's shader without a reference.
+    if (ReplacementShader && ReplacementShader != GameShader) ReplacementShader->Release();
+    if (PairedVertexShader) PairedVertexShader->Release();
+    DeleteRules(VBRules);
+    for (DefinedTexture* texture : DefinedTextures) delete texture;  // with its rules and points
+    DefinedTextures.clear();
+    delete[] Path;
+}
+
+void CopyVBRule(VBRule& dest, const VBRule& source) {
+    dest.Offset = source.Offset;
+    dest.StartResW = source.StartResW;
+    dest.StartResH = source.StartResH;
+    dest.EndResW = source.EndResW;
+    dest.EndResH = source.EndResH;
+    dest.CompareType = source.CompareType;
+    dest.GetVertex = source.GetVertex;
+    dest.IsDisabledList = source.IsDisabledList;
+    dest.Groups.insert(dest.Groups.end(), source.Groups.begin(), source.Groups.end());
+    dest.Points.reserve(dest.Points.size() + source.Points.size());
+    for (const PointRecord* from : source.Points) {
+        auto* point = new PointRecord();
+        point->Group = from->Group;
+        point->Value = from->Value;
+        point->GetVertex = from->GetVertex;
+        point->PresIndex = from->PresIndex;
+        if (from->PresIndex != -1) CopyPresetValues(point->Preset, from->Preset);
+        dest.Points.push_back(point);
+    }
+}
+
+bool InsertLiveRecord(std::vector<ShaderOverrideRecord*>& list, ShaderOverrideRecord* record) {
+    auto key = reinterpret_cast<uintptr_t>(record->GameShader);
+    auto it = list.begin();
+    for (; it != list.end(); ++it) {
+        auto listed = reinterpret_cast<uintptr_t>((*it)->GameShader);
+        if (listed == key) return false;
+        if (listed > key) break;
+    }
+    list.insert(it, record);
+    return true;
+}
+
+ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, IUnknown* gameShader) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->GameShader != gameShader) continue;
+        ShaderOverrideRecord* record = *it;
+        list.erase(it);
+        return record;
+    }
+    return nullptr;
+}
+
+void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list) { list.clear(); }
+
+void DestroyTemplates(std::vector<ShaderOverrideRecord*>& list) {
+    for (ShaderOverrideRecord* record : list) delete record;
+    list.clear();
+}
