@@ -14,25 +14,34 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_install=1
 fi
 
-# deb-src entries for Debian's own suites, so that Lua's source comes from the same registry.
-src_list=/etc/apt/sources.list.d/project-deb-src.sources
-if [ ! -f "$src_list" ]; then
-  $SUDO tee "$src_list" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  need_install=1
+# deb-src entries mirroring the machine's own apt entries, so that Lua's source comes from the
+# same place as every other package (a mirror included). Earlier versions wrote a .sources file.
+need_update=0
+src_list=/etc/apt/sources.list.d/project-deb-src.list
+old_src_list=/etc/apt/sources.list.d/project-deb-src.sources
+if [ -f "$old_src_list" ]; then
+  $SUDO rm -f "$old_src_list"
+  need_update=1
+fi
+wanted=$(bash "$here/scripts/apt-deb-src.sh" "$src_list")
+current=$(cat "$src_list" 2>/dev/null || true)
+if [ "$wanted" != "$current" ]; then
+  if [ -n "$wanted" ]; then
+    printf '%s\n' "$wanted" | $SUDO tee "$src_list" >/dev/null
+  else
+    $SUDO rm -f "$src_list"
+  fi
+  need_update=1
 fi
 
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install=1
 done
-if [ "$need_install" -eq 1 ]; then
-  export DEBIAN_FRONTEND=noninteractive
+export DEBIAN_FRONTEND=noninteractive
+if [ "$need_install" -eq 1 ] || [ "$need_update" -eq 1 ]; then
   $SUDO apt-get update -q
+fi
+if [ "$need_install" -eq 1 ]; then
   $SUDO apt-get install -y -q "${pkgs[@]}"
 fi
 
@@ -44,7 +53,8 @@ if [ ! -f "$lua_dir/src/lua.h" ]; then
   mkdir -p "$here/third_party/dl"
   cd "$here/third_party/dl"
   if [ ! -f "$lua_tar" ]; then
-    apt-get source --download-only lua5.1
+    # The source index may be missing (lists cleaned since the last update): update once.
+    apt-get source --download-only lua5.1 || { $SUDO apt-get update -q && apt-get source --download-only lua5.1; }
   fi
   echo "$lua_sha256  $lua_tar" | sha256sum -c -
   rm -rf "$lua_dir" lua-5.1.5

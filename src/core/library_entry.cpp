@@ -1,11 +1,11 @@
 #include "core/library_entry.h"
 
-#include <cstring>
 
 #include "core/entry_patch.h"
 #include "base/fatal_error.h"
 #include "base/load_directory.h"
 #include "base/no_throw.h"
+#include "base/system_library.h"
 #include "core/perf_forward.h"
 #include "render/mouse_device.h"
 #include "records/rule_records.h"
@@ -28,14 +28,6 @@ void ReadEntrySettings() {
     });
 }
 
-HMODULE LoadSystemRuntime() {
-    char path[MAX_PATH + 16];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    std::strcat(path, "\\d3d9.dll");
-    return LoadLibraryA(path);
-}
-
 HMODULE LoadRealRuntime(HINSTANCE self) {
     if (ProxyLib.size() > 2) {
         HMODULE proxy = LoadLibraryA(ProxyLib.c_str());
@@ -46,14 +38,13 @@ HMODULE LoadRealRuntime(HINSTANCE self) {
         }
         if (proxy) return proxy;
     }
-    return LoadSystemRuntime();
+    return LoadSystemLibrary("d3d9.dll");
 }
 
 void LoadLegacyAssembler() {
     HMODULE d3dx37 = LoadLibraryA("d3dx9_37.dll");
     if (d3dx37) {
-        LegacyAssembleShaderFromFile = reinterpret_cast<AssembleShaderFromFileFn>(
-            reinterpret_cast<void*>(GetProcAddress(d3dx37, "D3DXAssembleShaderFromFileA")));
+        LegacyAssembleShaderFromFile = ExportOf<AssembleShaderFromFileFn>(d3dx37, "D3DXAssembleShaderFromFileA");
     }
 }
 
@@ -83,10 +74,8 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
     LoadLegacyAssembler();
     DllInstance = instance;
     if (RealD3D9Module) {
-        RealDirect3DCreate9 = reinterpret_cast<Direct3DCreate9Fn>(
-            reinterpret_cast<void*>(GetProcAddress(RealD3D9Module, "Direct3DCreate9")));
-        RealDirect3DCreate9Ex = reinterpret_cast<Direct3DCreate9ExFn>(
-            reinterpret_cast<void*>(GetProcAddress(RealD3D9Module, "Direct3DCreate9Ex")));
+        RealDirect3DCreate9 = ExportOf<Direct3DCreate9Fn>(RealD3D9Module, "Direct3DCreate9");
+        RealDirect3DCreate9Ex = ExportOf<Direct3DCreate9ExFn>(RealD3D9Module, "Direct3DCreate9Ex");
     }
     if (!RealDirect3DCreate9) {
         FatalError("Failed to load real direct x dll");

@@ -1,10 +1,25 @@
 #include "settings/direct_input.h"
 
+#include "base/system_library.h"
+
 IDirectInput8A* DirectInput = nullptr;
+
+namespace {
+using DirectInput8CreateFn = HRESULT(WINAPI*)(HINSTANCE, DWORD, REFIID, void**, IUnknown*);
+
+// dinput8.dll is loaded here, by the settings load of the target process, and never imported:
+// the launcher's hook maps this library into every program, which must not all pay for it.
+DirectInput8CreateFn DirectInput8CreateFunction() {
+    static HMODULE module = LoadSystemLibrary("dinput8.dll");
+    return ExportOf<DirectInput8CreateFn>(module, "DirectInput8Create");
+}
+}  // namespace
 
 void CreateDirectInputObject(HINSTANCE instance) {
     ReleaseDirectInputObject();
-    DirectInput8Create(instance, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&DirectInput), nullptr);
+    DirectInput8CreateFn create = DirectInput8CreateFunction();
+    if (!create) return;  // no DirectInput: no mouse device, as after a failed creation
+    create(instance, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&DirectInput), nullptr);
 }
 
 void ReleaseDirectInputObject() {
