@@ -52,16 +52,19 @@ IDirect3DSurface9* CreateStereoParamSurface(IDirect3DDevice9* device, float eyeS
     return surface;
 }
 
-void UpdateStereoParamTexture(IDirect3DDevice9* device, IDirect3DSurface9* staging,
+bool UpdateStereoParamTexture(IDirect3DDevice9* device, IDirect3DSurface9* staging,
                               IDirect3DTexture9* texture) {
-    if (!device || !staging || !texture) return;
+    if (!device || !staging || !texture) return true;
     IDirect3DSurface9* level = nullptr;
-    texture->GetSurfaceLevel(0, &level);
-    if (!level) return;
+    if (FAILED(texture->GetSurfaceLevel(0, &level)) || !level) {
+        if (level) level->Release();
+        return false;
+    }
     const RECT leftHalf = {0, 0, static_cast<LONG>(StereoParamTextureWidth), 1};
     const POINT origin = {0, 0};
     device->UpdateSurface(staging, &leftHalf, level, &origin);
     level->Release();
+    return true;
 }
 
 void RefreshStereoParamTexture(IDirect3DDevice9* device) {
@@ -74,12 +77,12 @@ void RefreshStereoParamTexture(IDirect3DDevice9* device) {
     if (!PollStereoState(*state)) return;
     IDirect3DSurface9* staging =
         CreateStereoParamSurface(device, state->EyeSeparation, state->Separation, state->Convergence);
+    // The state already holds the new values: when they could not be written, the texture would
+    // stay stale until the driver's answer changes again.
     if (!staging) {
-        // The state already holds the new values: without this the texture would stay stale
-        // until the driver's answer changes again.
         state->ForceUpdate = true;
         return;
     }
-    UpdateStereoParamTexture(device, staging, StereoParamTexture);
+    if (!UpdateStereoParamTexture(device, staging, StereoParamTexture)) state->ForceUpdate = true;
     staging->Release();
 }

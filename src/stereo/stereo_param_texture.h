@@ -33,6 +33,7 @@ void RefreshStereoParamTexture(IDirect3DDevice9* device);
 IDirect3DSurface9* CreateStereoParamSurface(IDirect3DDevice9* device, float eyeSeparation,
                                             float separation, float convergence);
 
-// Copies the left half of the staging surface's row 0 into level 0 of texture.
-void UpdateStereoParamTexture(IDirect3DDevice9* device, IDirect3DSurface9* staging,
+// Copies the left half of the staging surface's row 0 into level 0 of texture. False when the
+// texture's level 0 could not be had, so nothing was copied.
+bool UpdateStereoParamTexture(IDirect3DDevice9* device, IDirect3DSurface9* staging,
                               IDirect3DTexture9* texture);

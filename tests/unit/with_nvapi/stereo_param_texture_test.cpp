@@ -225,7 +225,8 @@ TEST_F(StereoTextureTest, StagingFailuresRetryAtTheNextRefresh) {
 }
 
 // A texture that gives no level surface, failing or not, or no texture at all: the update
-// stops without touching a null pointer and the staging surface still goes.
+// stops without touching a null pointer, the staging surface still goes, and a texture that
+// gave no level is written at the next refresh.
 TEST_F(StereoTextureTest, NoLevelSurfaceStopsTheUpdate) {
     DriverActiveWithExample();
     for (uint32_t answer : {static_cast<uint32_t>(D3DERR_INVALIDCALL), 0u}) {
@@ -237,6 +238,11 @@ TEST_F(StereoTextureTest, NoLevelSurfaceStopsTheUpdate) {
         EXPECT_EQ(Calls("GetSurfaceLevel"), 1);
         EXPECT_EQ(Calls("UpdateSurface"), 0);
         EXPECT_EQ(Rec_LiveObjects(), liveObjects);
+        EXPECT_TRUE(fresh.ForceUpdate) << "the texture is written at the next refresh";
+        Rec_ClearResult("GetSurfaceLevel");
+        RefreshStereoParamTexture(device);
+        EXPECT_EQ(Calls("UpdateSurface"), 1);
+        EXPECT_FALSE(fresh.ForceUpdate);
     }
     StereoParamTexture->Release();
     StereoParamTexture = nullptr;
