@@ -88,18 +88,11 @@ void PrepareCreation(D3DPRESENT_PARAMETERS& params) {
 void CreateDeviceWTexture(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS& params) {
     ReleaseWTexture();
     if (!MakeWTexture || DepthGetDepthResFrom != 0) return;
-    uint32_t width = params.BackBufferWidth, height = params.BackBufferHeight;
     if (DepthForceWidth != 0 && DepthForceHeight != 0) {
-        width = static_cast<uint32_t>(DepthForceWidth);
-        height = static_cast<uint32_t>(DepthForceHeight);
+        CreateWTexture(device, static_cast<uint32_t>(DepthForceWidth), static_cast<uint32_t>(DepthForceHeight));
     } else {
-        D3DDISPLAYMODE mode = {};
-        if (SUCCEEDED(device->GetDisplayMode(0, &mode))) {
-            width = mode.Width;
-            height = mode.Height;
-        }
+        CreateWTexture(device, params.BackBufferWidth, params.BackBufferHeight, true);
     }
-    CreateWTexture(device, width, height);
 }
 
 // The default preset from what is current, then the presets that the key bindings mark for

@@ -49,9 +49,14 @@ void ReleaseWTexture() {
     }
 }
 
-void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
+void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, bool fromDisplayMode) {
     StereoHandle handle = CurrentStereoState ? CurrentStereoState->Handle : nullptr;
     SendSurfaceCreationMode(handle, StereoSurfaceForceMono);
+    D3DDISPLAYMODE mode = {};
+    if (fromDisplayMode && SUCCEEDED(device->GetDisplayMode(0, &mode))) {
+        width = mode.Width;
+        height = mode.Height;
+    }
     device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
                           D3DPOOL_DEFAULT, &WTexture, nullptr);
     WTextureWidth = width;

@@ -35,8 +35,10 @@ ULONG ReleaseRealDevice(IDirect3DDevice9* device);
 void ReleaseWTexture();
 
 // Makes the W texture at width x height in forced mono mode (the driver's mode is automatic
-// again afterwards); the result of the creation is not looked at.
-void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height);
+// again afterwards); the result of the creation is not looked at. With fromDisplayMode, the
+// size is the one the device's display mode reports once the driver is in that mode (width x
+// height when the mode cannot be read).
+void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, bool fromDisplayMode = false);
 
 // Releases the stereo parameter texture and makes it anew on device.
 void RecreateStereoParamTexture(IDirect3DDevice9* device);

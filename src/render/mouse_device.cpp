@@ -9,9 +9,11 @@ IDirectInputDevice8A* CreateMouseDevice(HWND window) {
     if (!DirectInput) return nullptr;
     IDirectInputDevice8A* device = nullptr;
     if (FAILED(DirectInput->CreateDevice(GUID_SysMouse, &device, nullptr)) || !device) return nullptr;
-    if (FAILED(device->SetDataFormat(&c_dfDIMouse2)) ||
-        FAILED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)) ||
-        FAILED(device->Acquire())) {
+    // All three are made whatever the others answer; any failure gives the device up.
+    bool formatSet = SUCCEEDED(device->SetDataFormat(&c_dfDIMouse2));
+    bool levelSet = SUCCEEDED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+    bool acquired = SUCCEEDED(device->Acquire());
+    if (!formatSet || !levelSet || !acquired) {
         device->Release();
         return nullptr;
     }

@@ -154,7 +154,8 @@ TEST_F(DeviceCreation, DriverAndTextureCallsComeInOrder) {
 
     std::vector<std::string> relevant;
     for (const std::string& call : order) {
-        if (call.rfind("nv:", 0) == 0 || call == "d3d:CreateDevice" || call == "d3d:CreateTexture") {
+        if (call.rfind("nv:", 0) == 0 || call == "d3d:CreateDevice" || call == "d3d:CreateTexture" ||
+            call == "d3d:GetDisplayMode") {
             relevant.push_back(call);
         }
     }
@@ -163,6 +164,7 @@ TEST_F(DeviceCreation, DriverAndTextureCallsComeInOrder) {
         "d3d:CreateDevice",
         "nv:NvAPI_Stereo_CreateHandleFromIUnknown",
         "nv:NvAPI_Stereo_SetSurfaceCreationMode",
+        "d3d:GetDisplayMode",  // the W texture's size, asked for in forced mono mode
         "d3d:CreateTexture",  // the W texture, in forced mono mode
         "nv:NvAPI_Stereo_SetSurfaceCreationMode",
         "d3d:CreateTexture",  // the stereo parameter texture
