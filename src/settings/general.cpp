@@ -120,11 +120,6 @@ void ReadBoolKeys(const SettingsReader& reader, const BoolKey (&keys)[N]) {
         *k.variable = ReadBool(reader, GeneralSection, k.key, *k.variable);
     }
 }
-
-template <size_t N>
-void AcceptKeys(const SettingsReader& reader, const char* const (&keys)[N]) {
-    for (const char* key : keys) (void)ReadText(reader, GeneralSection, key);
-}
 }  // namespace
 
 void ReadEntryKeys(const SettingsReader& reader) {
@@ -140,7 +135,7 @@ void ReadEntryKeys(const SettingsReader& reader) {
         DefModuleName[0] = '\0';  // a cut name could match some other module
     }
     InitMouse = ReadBool(reader, GeneralSection, "InitMouse", InitMouse);
-    AcceptKeys(reader, EntryKeysWithoutEffect);
+    AcceptKeys(reader, GeneralSection, EntryKeysWithoutEffect);
 }
 
 void ReadGameProfile(const SettingsReader& reader) {
@@ -151,7 +146,7 @@ void ReadGeneralKeys(const SettingsReader& reader) {
     ReadLongKeys(reader, SettingsLoadLongKeys);
     ReadBoolKeys(reader, SettingsLoadBoolKeys);
     ReadDefaultSurfaceModes(reader);
-    AcceptKeys(reader, SettingsLoadKeysWithoutEffect);
+    AcceptKeys(reader, GeneralSection, SettingsLoadKeysWithoutEffect);
 }
 
 void ReadDefaultSurfaceModes(const SettingsReader& reader) {

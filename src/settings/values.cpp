@@ -161,3 +161,8 @@ const char* ReadText(const SettingsReader& reader, const char* section, const ch
 uint32_t ReadHex32(const SettingsReader& reader, const char* section, const char* key) {
     return ParseHexLiteral(reader.GetValue(section, key, ""));
 }
+
+void AcceptKeys(const SettingsReader& reader, const char* section, const char* const* keys,
+                size_t count) {
+    for (size_t i = 0; i < count; ++i) (void)ReadText(reader, section, keys[i]);
+}

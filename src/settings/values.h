@@ -52,3 +52,12 @@ bool ReadBool(const SettingsReader& reader, const char* section, const char* key
 const char* ReadText(const SettingsReader& reader, const char* section, const char* key,
                      const char* def = "");
 uint32_t ReadHex32(const SettingsReader& reader, const char* section, const char* key);
+
+// Keys that a section may hold without any effect (kept from older versions of the file):
+// each is looked up like any other key and its value dropped.
+void AcceptKeys(const SettingsReader& reader, const char* section, const char* const* keys,
+                size_t count);
+template <size_t N>
+void AcceptKeys(const SettingsReader& reader, const char* section, const char* const (&keys)[N]) {
+    AcceptKeys(reader, section, keys, N);
+}
