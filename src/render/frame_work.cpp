@@ -2,6 +2,8 @@
 
 #include "settings/general.h"
 
+PresetRecord SavedDrawPreset;
+
 void (*FrameWorkObserver)(IDirect3DDevice9* device, bool fromEndScene) = nullptr;
 
 void OnFrame(IDirect3DDevice9* device, bool fromEndScene) {

@@ -1,6 +1,11 @@
 #pragma once
 #include <d3d9.h>
 
+#include "records/preset_record.h"
+
+// The state from before a per-draw preset was applied, put back when no draw asks for it.
+extern PresetRecord SavedDrawPreset;
+
 // The per-frame work, run on the real device before Present and PresentEx (fromEndScene
 // false) and before EndScene (fromEndScene true: then it does nothing unless UseEndScene is set).
 void OnFrame(IDirect3DDevice9* device, bool fromEndScene);
