@@ -6,7 +6,7 @@
 #include "core/d3d9_methods.h"
 #include "core/device_resources.h"
 #include "core/forwarding.h"
-#include "core/wrapper_protocol.h"
+#include "base/wrapper_protocol.h"
 
 // What the last SetStreamSource and SetFVF on any device wrapper gave, for the draw work.
 // No reference is held on the buffer.

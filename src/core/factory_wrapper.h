@@ -5,7 +5,7 @@
 
 #include "core/d3d9_methods.h"
 #include "core/forwarding.h"
-#include "core/wrapper_protocol.h"
+#include "base/wrapper_protocol.h"
 
 // What both factory wrappers share: Inner right after the interface table, every IDirect3D9
 // operation forwarded, and the inner selector of the wrapper protocol.

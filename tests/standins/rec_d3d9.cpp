@@ -275,6 +275,69 @@ protected:
     }
 };
 
+// Tokens of shader byte code up to and including its end token; comment blocks are skipped
+// whole, and from shader model 2 on so are each instruction's operands, so that neither can
+// pass for the end.
+size_t ShaderTokenCount(const DWORD* code) {
+    constexpr DWORD EndToken = 0x0000FFFF;
+    const bool lengthInOpcode = ((code[0] >> 8) & 0xFF) >= 2;
+    size_t i = 1;
+    while (code[i] != EndToken) {
+        DWORD token = code[i];
+        if ((token & 0xFFFF) == 0xFFFE) {
+            i += 1 + ((token >> 16) & 0x7FFF);
+        } else {
+            i += 1 + (lengthInOpcode ? (token >> 24) & 0xF : 0);
+        }
+    }
+    return i + 1;
+}
+
+// A vertex or pixel shader keeping a copy of its byte code; it holds a reference on its
+// device, as the real runtime's do. A scripted GetFunction or GetDevice hands out nothing.
+template <class I>
+class RecShader final : public RecObject<I> {
+public:
+    RecShader(IDirect3DDevice9Ex* device, const IID& iid, const DWORD* code)
+        : device(device), iid(iid), code(code, code ? code + ShaderTokenCount(code) : code) {
+        device->AddRef();
+    }
+    ~RecShader() override { device->Release(); }
+
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** ppDevice) override {
+        Log(this, "GetDevice", ppDevice);
+        if (!ppDevice) return D3DERR_INVALIDCALL;
+        *ppDevice = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetDevice", &scripted)) return static_cast<HRESULT>(scripted);
+        device->AddRef();
+        *ppDevice = device;
+        return D3D_OK;
+    }
+    // Without a buffer it tells the size in bytes; a buffer must hold all of the byte code.
+    HRESULT STDMETHODCALLTYPE GetFunction(void* pData, UINT* pSizeOfData) override {
+        Log(this, "GetFunction", pData, pSizeOfData);
+        uint32_t scripted;
+        if (Scripted("GetFunction", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pSizeOfData) return D3DERR_INVALIDCALL;
+        UINT size = static_cast<UINT>(code.size() * sizeof(DWORD));
+        if (pData) {
+            if (*pSizeOfData < size) return D3DERR_INVALIDCALL;
+            if (size) std::memcpy(pData, code.data(), size);
+        }
+        *pSizeOfData = size;
+        return D3D_OK;
+    }
+
+protected:
+    bool Answers(REFIID riid) const override { return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, iid); }
+
+private:
+    IDirect3DDevice9Ex* device;
+    IID iid;
+    std::vector<DWORD> code;
+};
+
 // Every device slot records; RecDevice below adds the slots that need real behaviour.
 class RecDeviceBase : public RecObject<IDirect3DDevice9Ex> {
 public:
@@ -314,6 +377,19 @@ public:
         if (Scripted("CreateOffscreenPlainSurface", &scripted)) return static_cast<HRESULT>(scripted);
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
         return D3D_OK;
+    }
+    // Shaders with real counts and a copy of their byte code. Unscripted, byte code of the
+    // other kind (or none) is refused, as the real runtime refuses it; a scripted failure makes
+    // nothing, a scripted success makes the shader whatever the byte code and answers that value.
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* byte_code, IDirect3DVertexShader9** shader) override {
+        if (S().plainRecording) return RecDeviceBase::CreateVertexShader(byte_code, shader);
+        Log(this, "CreateVertexShader", byte_code, shader);
+        return CreateShader("CreateVertexShader", VertexShaderVersion, IID_IDirect3DVertexShader9, byte_code, shader);
+    }
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* byte_code, IDirect3DPixelShader9** shader) override {
+        if (S().plainRecording) return RecDeviceBase::CreatePixelShader(byte_code, shader);
+        Log(this, "CreatePixelShader", byte_code, shader);
+        return CreateShader("CreatePixelShader", PixelShaderVersion, IID_IDirect3DPixelShader9, byte_code, shader);
     }
     // The adapter's display mode (Rec_SetDisplayMode); a scripted result writes nothing.
     HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) override {
@@ -356,6 +432,21 @@ protected:
     }
 
 private:
+    // The high word of the version token, which tells the two kinds apart.
+    static constexpr DWORD VertexShaderVersion = 0xFFFE, PixelShaderVersion = 0xFFFF;
+
+    template <class I>
+    HRESULT CreateShader(const char* name, DWORD version, const IID& iid, const DWORD* byte_code, I** shader) {
+        if (!shader) return D3DERR_INVALIDCALL;
+        *shader = nullptr;
+        uint32_t scripted = D3D_OK;
+        bool isScripted = Scripted(name, &scripted);
+        if (isScripted && FAILED(static_cast<HRESULT>(scripted))) return static_cast<HRESULT>(scripted);
+        if (!isScripted && (!byte_code || (byte_code[0] >> 16) != version)) return D3DERR_INVALIDCALL;
+        *shader = new RecShader<I>(this, iid, byte_code);
+        return static_cast<HRESULT>(scripted);
+    }
+
     IDirect3D9Ex* factory;
 };
 
@@ -409,6 +500,24 @@ IDirect3D9Ex* RecNewFactory() {
     auto* factory = new RecFactory();
     S().lastFactory = factory;
     return factory;
+}
+
+IDirect3DDevice9Ex* RecNewDevice() {
+    IDirect3D9Ex* factory = RecNewFactory();
+    D3DPRESENT_PARAMETERS params = {};
+    params.Windowed = TRUE;
+    IDirect3DDevice9Ex* device = nullptr;
+    factory->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, nullptr, &device);
+    factory->Release();
+    return device;
+}
+
+int RecCallsOn(const char* name, const void* self) {
+    int calls = 0;
+    for (const Call& call : S().log) {
+        if (call.self == self && call.name == name) ++calls;
+    }
+    return calls;
 }
 
 extern "C" {

@@ -60,3 +60,7 @@ DWORD WINAPI RecPerfGetStatus();
 
 // C++ side for unit tests that make stand-in objects directly.
 IDirect3D9Ex* RecNewFactory();
+// A device of a new factory, which it holds: releasing the device frees both.
+IDirect3DDevice9Ex* RecNewDevice();
+// How many logged calls named name were made on self.
+int RecCallsOn(const char* name, const void* self);
