@@ -27,14 +27,13 @@ entries() {
     case "$f" in
       *.sources)
         awk -v OFS='\t' '
-          function flush(   n, u, s, i, j, us, ss) {
+          function flush(   n, m, l, i, j, k, us, ss, ts) {
             if (types != "" && enabled != "no") {
-              n = split(uris, us, " "); split("", ss)
+              n = split(uris, us, " ")
               m = split(suites, ss, " ")
-              for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) {
-                split(types, ts, " ")
-                for (k in ts) print ts[k], signed, us[i], ss[j], comps
-              }
+              l = split(types, ts, " ")
+              for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) for (k = 1; k <= l; k++)
+                print ts[k], signed, us[i], ss[j], comps
             }
             types = uris = suites = comps = signed = ""; enabled = "yes"; field = ""
           }

@@ -10,13 +10,6 @@ ShaderOverrideRecord* AutoVSTemplate = nullptr;
 ShaderOverrideRecord* AutoPSTemplate = nullptr;
 ShaderOverrideRecord* DAutoPSTemplate = nullptr;
 
-namespace {
-void DeleteRules(std::vector<VBRule*>& rules) {
-    for (VBRule* rule : rules) delete rule;  // each rule deletes its points, never a group
-    rules.clear();
-}
-}  // namespace
-
 ShaderOverrideRecord::ShaderOverrideRecord(const char* path, int32_t sampler, int32_t viewSizeConst,
                                            uint32_t crc, const char* id, bool useAsm)
     : DefSampler(sampler), DefViewSizeConst(viewSizeConst), Crc(crc), UseAsm(useAsm) {

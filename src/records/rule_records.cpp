@@ -11,8 +11,11 @@ VBRule::~VBRule() {
     for (PointRecord* point : Points) delete point;  // their groups belong to GroupRecordList
 }
 
-DefinedTexture::~DefinedTexture() {
-    for (VBRule* rule : VBRules) delete rule;
+DefinedTexture::~DefinedTexture() { DeleteRules(VBRules); }
+
+void DeleteRules(std::vector<VBRule*>& rules) {
+    for (VBRule* rule : rules) delete rule;
+    rules.clear();
 }
 
 void FreeGroupRecords() {

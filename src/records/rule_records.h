@@ -58,6 +58,9 @@ struct DefinedTexture {
     ~DefinedTexture();
 };
 
+// Deletes every rule of the list (each with its points, never a group) and empties it.
+void DeleteRules(std::vector<VBRule*>& rules);
+
 // Owner of every group read from a group's section, each once.
 extern std::vector<GroupRecord*> GroupRecordList;
 // The group of every point beyond its rule's groups (section GPDEF).
