@@ -5,12 +5,6 @@
 #include "stereo/stereo_state.h"
 #include "stereo/surface_creation_mode.h"
 
-IDirect3DTexture9* WTexture = nullptr;
-IDirect3DSurface9* WSurface = nullptr;
-uint32_t WTextureWidth = 0, WTextureHeight = 0;
-uint32_t ScreenWidth = 0, ScreenHeight = 0;
-float ViewSize[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
 IDirect3DDevice9* ResourceDevice = nullptr;
 ULONG ResourceDeviceRefs = 0;
 

@@ -3,17 +3,7 @@
 
 #include <cstdint>
 
-// The per-device resources, process-wide: every device creation replaces them and every
-// Reset re-creates them, so a second device takes them over from the first.
-
-// The W texture: a render target for depth values, made on the real device.
-extern IDirect3DTexture9* WTexture;
-extern IDirect3DSurface9* WSurface;  // its level 0
-extern uint32_t WTextureWidth, WTextureHeight;  // as requested, also when the request failed
-
-// The back-buffer size of the last creation or Reset, and the shader constant made from it.
-extern uint32_t ScreenWidth, ScreenHeight;
-extern float ViewSize[4];  // width, height, 1 / width, 1 / height
+#include "records/device_resource_state.h"
 
 // The real device the W texture and the stereo parameter texture were made on, and how many
 // references they hold on it (a real runtime's resources keep their device alive).

@@ -14,7 +14,6 @@
 #include "settings/settings_file.h"
 
 HMODULE RealD3D9Module = nullptr;
-AssembleShaderFromFileFn LegacyAssembleShaderFromFile = nullptr;
 HINSTANCE DllInstance = nullptr;
 Direct3DCreate9Fn RealDirect3DCreate9 = nullptr;
 Direct3DCreate9ExFn RealDirect3DCreate9Ex = nullptr;

@@ -2,13 +2,13 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include "base/d3dx_library.h"
+
 // The real runtime and what the library took from it at load.
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
 using Direct3DCreate9ExFn = HRESULT(WINAPI*)(UINT, IDirect3D9Ex**);
-using AssembleShaderFromFileFn = HRESULT(WINAPI*)(const char*, const void*, void*, DWORD, void**, void**);
 
 extern HMODULE RealD3D9Module;
-extern AssembleShaderFromFileFn LegacyAssembleShaderFromFile;  // from d3dx9_37.dll, or NULL
 extern HINSTANCE DllInstance;
 extern Direct3DCreate9Fn RealDirect3DCreate9;
 extern Direct3DCreate9ExFn RealDirect3DCreate9Ex;  // NULL when the runtime has none

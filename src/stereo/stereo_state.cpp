@@ -1,5 +1,6 @@
 #include "stereo/stereo_state.h"
 
+bool StereoActivated = false;
 StereoState* CurrentStereoState = nullptr;
 
 bool PollStereoState(StereoState& state) {

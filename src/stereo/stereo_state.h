@@ -13,6 +13,10 @@ struct StereoState {
     bool ForceUpdate = true;     // the next completed poll reports a change
 };
 
+// Whether the driver reported stereo active at the last poll of the per-frame work (a failed
+// call counts as inactive); binding reads it. Reset clears it.
+extern bool StereoActivated;
+
 // The newest device's state, made at each device creation; older states are not used again.
 extern StereoState* CurrentStereoState;
 
