@@ -20,19 +20,30 @@ bool FileOpens(const char* path, DWORD access) {
     return true;
 }
 
+// "<path>.<count>".
+bool ComposeVariantName(const char* path, int32_t count, std::string& name) noexcept {
+    try {
+        name = std::string(path) + "." + std::to_string(count);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void ReleaseBuffer(ID3DXBuffer* buffer) {
     if (buffer) buffer->Release();
 }
 }  // namespace
 
 std::string OverrideFileName(const char* path, int32_t count) {
+    if (!path) return std::string();
+    std::string variant;
+    // A variant name that cannot be composed (out of memory) counts as no variant.
+    if (count > 0 && ComposeVariantName(path, count, variant) && FileOpens(variant.c_str(), GENERIC_ALL)) {
+        // Full access, so a variant the user may not write counts as absent.
+        return variant;
+    }
     try {
-        if (!path) return std::string();
-        if (count > 0) {
-            std::string variant = std::string(path) + "." + std::to_string(count);
-            // Full access, so a variant the user may not write counts as absent.
-            if (FileOpens(variant.c_str(), GENERIC_ALL)) return variant;
-        }
         return std::string(path);
     } catch (...) {
     }

@@ -8,9 +8,9 @@
 #include "base/load_directory.h"
 
 extern "C" {
-#include "lauxlib.h"
-#include "lua.h"
-#include "lualib.h"
+#include <lua.h>
+#include <lauxlib.h>
+#include <lualib.h>
 }
 
 namespace {
