@@ -43,12 +43,7 @@ template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                                             D3DFORMAT Format, D3DPOOL Pool,
                                                             IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
-    HRESULT hr = Inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
-    if (FAILED(hr) || !ppTexture || !*ppTexture) return hr;
-    // Render-target and depth-stencil textures (usage exactly one of the two) stay unwrapped.
-    if (Usage == D3DUSAGE_RENDERTARGET || Usage == D3DUSAGE_DEPTHSTENCIL) return hr;
-    *ppTexture = WrapOrdinaryTexture(Inner, *ppTexture, Width, Height, Format, Pool);
-    return hr;
+    return CreateRuledTexture(Inner, Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
 }
 
 template <class I>
