@@ -5,7 +5,6 @@
 #include "render/texture_identification.h"
 #include "render/texture_wrapper.h"
 #include "settings/general.h"
-#include "stereo/surface_creation_mode.h"
 
 namespace {
 // The real call made a texture the game can be handed.
