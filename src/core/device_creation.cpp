@@ -19,6 +19,14 @@ void ForceGameSizedSurface(UINT& width, UINT& height) {
     height = static_cast<UINT>(ForceHeight);
 }
 
+void ForcePresentation(D3DPRESENT_PARAMETERS& params) {
+    if (ForceRefRate != 0) params.FullScreen_RefreshRateInHz = static_cast<UINT>(ForceRefRate);
+    if (ForceWidth != 0 && ForceHeight != 0) {
+        params.BackBufferWidth = static_cast<UINT>(ForceWidth);
+        params.BackBufferHeight = static_cast<UINT>(ForceHeight);
+    }
+}
+
 namespace {
 // One creation, as either factory operation received it. realFactoryEx and outEx are set for
 // CreateDeviceEx only, out for CreateDevice only.
@@ -66,18 +74,14 @@ Real* MakeDeviceWrapper(Real* real, IDirect3D9* factoryWrapper) {
     return wrapper;
 }
 
-// The state changes that come before the real call: refresh rate, the game's own size, the
-// forced size, and a new stereo state with the driver's registry profile.
+// The state changes that come before the real call: the game's own size, the forced refresh
+// rate and size, and a new stereo state with the driver's registry profile.
 void PrepareCreation(D3DPRESENT_PARAMETERS& params) {
-    if (ForceRefRate != 0) params.FullScreen_RefreshRateInHz = static_cast<UINT>(ForceRefRate);
     if (GameWidth == 0 && GameHeight == 0) {
         GameWidth = params.BackBufferWidth;
         GameHeight = params.BackBufferHeight;
     }
-    if (ForceWidth != 0 && ForceHeight != 0) {
-        params.BackBufferWidth = static_cast<UINT>(ForceWidth);
-        params.BackBufferHeight = static_cast<UINT>(ForceHeight);
-    }
+    ForcePresentation(params);
     // The previous state is left alone: an older device may still be in the game's hands.
     if (StereoState* state = new (std::nothrow) StereoState()) CurrentStereoState = state;
     NvAPI_Stereo_CreateConfigurationProfileRegistryKey(StereoDx9RegistryProfile);
@@ -88,11 +92,9 @@ void PrepareCreation(D3DPRESENT_PARAMETERS& params) {
 void CreateDeviceWTexture(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS& params) {
     ReleaseWTexture();
     if (!MakeWTexture || DepthGetDepthResFrom != 0) return;
-    if (DepthForceWidth != 0 && DepthForceHeight != 0) {
-        CreateWTexture(device, static_cast<uint32_t>(DepthForceWidth), static_cast<uint32_t>(DepthForceHeight));
-    } else {
-        CreateWTexture(device, params.BackBufferWidth, params.BackBufferHeight, true);
-    }
+    uint32_t width = params.BackBufferWidth, height = params.BackBufferHeight;
+    bool forced = ForceDepthSize(width, height);
+    CreateWTexture(device, width, height, !forced);
 }
 
 // The default preset from what is current, then the presets that the key bindings mark for

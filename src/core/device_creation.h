@@ -11,6 +11,11 @@ extern uint32_t GameWidth, GameHeight;
 // all four are known.
 void ForceGameSizedSurface(UINT& width, UINT& height);
 
+// The presentation parameters as device creation and Reset hand them on: the forced refresh
+// rate, and the forced back-buffer size when both forced sizes are set. Changed in place, so
+// the game sees them.
+void ForcePresentation(D3DPRESENT_PARAMETERS& params);
+
 // CreateDevice of both factory wrappers: on success the game receives a FakeDevice whose
 // Parent is factoryWrapper.
 HRESULT CreateWrappedDevice(IDirect3D9* factoryWrapper, IDirect3D9* realFactory, UINT adapter,

@@ -26,12 +26,15 @@ ULONG ReleaseRealDevice(IDirect3DDevice9* device) {
     ResourceDeviceRefs = 0;
     // Gone although the resources held nothing on it: nothing may name it any more.
     if (left == 0) return 0;
-    ReleaseWTexture();
-    if (StereoParamTexture) {
-        StereoParamTexture->Release();
-        StereoParamTexture = nullptr;
-    }
+    ReleaseOwnTextures();
     return 0;
+}
+
+bool ForceDepthSize(uint32_t& width, uint32_t& height) {
+    if (DepthForceWidth == 0 || DepthForceHeight == 0) return false;
+    width = static_cast<uint32_t>(DepthForceWidth);
+    height = static_cast<uint32_t>(DepthForceHeight);
+    return true;
 }
 
 void ReleaseWTexture() {
@@ -58,18 +61,30 @@ void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, b
 }
 
 void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
-    device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
-                          D3DPOOL_DEFAULT, &WTexture, nullptr);
     WTextureWidth = width;
     WTextureHeight = height;
+    // No runtime makes a texture without pixels: a size never known (a W texture that no
+    // surface has made yet) asks for none.
+    if (width == 0 || height == 0) return;
+    device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
+                          D3DPOOL_DEFAULT, &WTexture, nullptr);
     if (WTexture) WTexture->GetSurfaceLevel(0, &WSurface);
 }
 
-void RecreateStereoParamTexture(IDirect3DDevice9* device) {
+void ReleaseStereoParamTexture() {
     if (StereoParamTexture) {
         StereoParamTexture->Release();
         StereoParamTexture = nullptr;
     }
+}
+
+void ReleaseOwnTextures() {
+    ReleaseWTexture();
+    ReleaseStereoParamTexture();
+}
+
+void RecreateStereoParamTexture(IDirect3DDevice9* device) {
+    ReleaseStereoParamTexture();
     device->CreateTexture(StereoParamTextureWidth, StereoParamTextureHeight, 1, 0, StereoParamFormat,
                           D3DPOOL_DEFAULT, &StereoParamTexture, nullptr);
 }

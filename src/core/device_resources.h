@@ -43,8 +43,11 @@ void ChangeOwnResources(Change&& change) {
 // Releases WSurface and WTexture when set.
 void ReleaseWTexture();
 
+// Replaces width x height by DepthForceWidth x DepthForceHeight when both are set; true then.
+bool ForceDepthSize(uint32_t& width, uint32_t& height);
+
 // Makes the W texture at width x height in whatever mode the driver is in; WTextureWidth and
-// WTextureHeight take the size also when the creation fails.
+// WTextureHeight take the size also when the creation fails. A size of 0 makes nothing.
 void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height);
 
 // Makes the W texture at width x height in forced mono mode (the driver's mode is automatic
@@ -52,6 +55,13 @@ void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height);
 // size is the one the device's display mode reports once the driver is in that mode (width x
 // height when the mode cannot be read).
 void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, bool fromDisplayMode = false);
+
+// Releases StereoParamTexture when set.
+void ReleaseStereoParamTexture();
+
+// Releases the W texture and the stereo parameter texture: every default-pool resource of
+// the system's own.
+void ReleaseOwnTextures();
 
 // Releases the stereo parameter texture and makes it anew on device.
 void RecreateStereoParamTexture(IDirect3DDevice9* device);

@@ -1,6 +1,7 @@
 #include "core/device_wrapper.h"
 
 #include "core/device_creation.h"
+#include "core/device_reset.h"
 #include "core/frame_draw_hooks.h"
 #include "core/surface_creation.h"
 #include "render/frame_work.h"
@@ -29,7 +30,8 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::GetDirect3D(IDirect3D9** ppD3D9) {
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
-    return Inner->Reset(pPresentationParameters);
+    return ResetDevice(Inner, pPresentationParameters,
+                       [this](D3DPRESENT_PARAMETERS* params) { return Inner->Reset(params); });
 }
 
 template <class I>
@@ -232,5 +234,6 @@ HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateDepthStencilSurfaceEx(UINT 
 }
 
 HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) {
-    return Inner->ResetEx(parameters, mode);
+    return ResetDevice(Inner, parameters,
+                       [this, mode](D3DPRESENT_PARAMETERS* params) { return Inner->ResetEx(params, mode); });
 }

@@ -16,10 +16,7 @@ void RemakeWTextureAt(IDirect3DDevice9* device, const SurfaceRequest& request, i
     if (!MakeWTexture || DepthGetDepthResFrom != from) return;
     if (request.Width <= 800 || request.Height <= 600) return;
     uint32_t width = request.Width, height = request.Height;
-    if (DepthForceWidth != 0 && DepthForceHeight != 0) {
-        width = static_cast<uint32_t>(DepthForceWidth);
-        height = static_cast<uint32_t>(DepthForceHeight);
-    }
+    ForceDepthSize(width, height);
     ChangeOwnResources([&] {
         ReleaseWTexture();
         MakeWTextureNow(device, width, height);
