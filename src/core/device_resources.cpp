@@ -48,6 +48,23 @@ void ReleaseWTexture() {
     }
 }
 
+namespace {
+// The W texture's creation, leaving WSurface to TakeWSurface.
+void RequestWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
+    WTextureWidth = width;
+    WTextureHeight = height;
+    // No runtime makes a texture without pixels: a size never known (a W texture that no
+    // surface has made yet) asks for none.
+    if (width == 0 || height == 0) return;
+    device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
+                          D3DPOOL_DEFAULT, &WTexture, nullptr);
+}
+
+void TakeWSurface() {
+    if (WTexture) WTexture->GetSurfaceLevel(0, &WSurface);
+}
+}  // namespace
+
 void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, bool fromDisplayMode) {
     StereoHandle handle = CurrentStereoState ? CurrentStereoState->Handle : nullptr;
     SendSurfaceCreationMode(handle, StereoSurfaceForceMono);
@@ -56,19 +73,14 @@ void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, b
         width = mode.Width;
         height = mode.Height;
     }
-    MakeWTextureNow(device, width, height);
+    RequestWTexture(device, width, height);
     SendSurfaceCreationMode(handle, StereoSurfaceAuto);
+    TakeWSurface();
 }
 
 void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
-    WTextureWidth = width;
-    WTextureHeight = height;
-    // No runtime makes a texture without pixels: a size never known (a W texture that no
-    // surface has made yet) asks for none.
-    if (width == 0 || height == 0) return;
-    device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
-                          D3DPOOL_DEFAULT, &WTexture, nullptr);
-    if (WTexture) WTexture->GetSurfaceLevel(0, &WSurface);
+    RequestWTexture(device, width, height);
+    TakeWSurface();
 }
 
 void ReleaseStereoParamTexture() {

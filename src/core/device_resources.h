@@ -51,7 +51,7 @@ bool ForceDepthSize(uint32_t& width, uint32_t& height);
 void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height);
 
 // Makes the W texture at width x height in forced mono mode (the driver's mode is automatic
-// again afterwards); the result of the creation is not looked at. With fromDisplayMode, the
+// again afterwards, before its level is taken); the result of the creation is not looked at. With fromDisplayMode, the
 // size is the one the device's display mode reports once the driver is in that mode (width x
 // height when the mode cannot be read).
 void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, bool fromDisplayMode = false);

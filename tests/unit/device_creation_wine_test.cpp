@@ -1,95 +1,12 @@
 // A device created through the factory wrapper on Wine's real d3d9 (under the test display):
 // its per-device resources exist, it renders, and the game's last release lets it go.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-
-#include "core/device_creation.h"
-#include "foreground_window.h"
-#include "wine_device.h"
 #include "core/device_resources.h"
-#include "core/factory_wrapper.h"
-#include "core/library_entry.h"
-#include "render/mouse_device.h"
-#include "settings/general.h"
 #include "stereo/stereo_param_texture.h"
+#include "wine_draw.h"
+#include "wine_wrapped_device.h"
 
 namespace {
-ULONG Count(IUnknown* object) {
-    object->AddRef();
-    return object->Release();
-}
-
-struct WineDeviceCreation : ::testing::Test {
-    HWND window = nullptr;
-    IDirect3D9* real = nullptr;
-    FakeObject* factory = nullptr;
-
-    void SetUp() override {
-        window = MakeForegroundWindow("WineDeviceCreation");
-        ASSERT_NE(window, nullptr) << "no display";
-
-        real = CreateWineFactory();
-        ASSERT_NE(real, nullptr);
-        factory = MakeFactoryWrapper<FakeObject>(real);
-
-        DllInstance = GetModuleHandleA(nullptr);
-        CreateDirectInputObject(DllInstance);
-        MakeWTexture = true;
-        DepthGetDepthResFrom = 0;
-        DepthForceWidth = DepthForceHeight = 0;
-        ForceWidth = ForceHeight = 0;
-        InitMouse = true;
-    }
-    void TearDown() override {
-        MakeWTexture = false;
-        InitMouse = true;
-        ReleaseMouseDevice();
-        ReleaseDirectInputObject();
-        if (factory) factory->Release();
-        if (window) DestroyWindow(window);
-    }
-
-    IDirect3DDevice9* Create() {
-        D3DPRESENT_PARAMETERS pp = SmallWindowedPresentation(window);
-        IDirect3DDevice9* device = nullptr;
-        EXPECT_EQ(factory->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        return device;
-    }
-};
-
-// Draws one pre-transformed triangle over the middle of the back buffer and reads the pixel
-// there back.
-D3DCOLOR DrawAndReadBack(IDirect3DDevice9* device) {
-    struct Vertex { float x, y, z, rhw; D3DCOLOR color; };
-    const Vertex triangle[3] = {{0, 0, 0.5f, 1, 0xFF20C040}, {64, 0, 0.5f, 1, 0xFF20C040}, {32, 48, 0.5f, 1, 0xFF20C040}};
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000080, 1.0f, 0);
-    device->BeginScene();
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex));
-    device->EndScene();
-
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    D3DCOLOR pixel = 0;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-        SUCCEEDED(device->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
-        D3DLOCKED_RECT locked = {};
-        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            pixel = static_cast<const D3DCOLOR*>(locked.pBits)[10 * locked.Pitch / 4 + 32] | 0xFF000000;
-            copy->UnlockRect();
-        }
-    }
-    if (copy) copy->Release();
-    if (back) back->Release();
-    return pixel;
-}
+class WineDeviceCreation : public WineWrappedDevice {};
 }  // namespace
 
 TEST_F(WineDeviceCreation, ResourcesExistTheDeviceRendersAndItsLastReleaseLetsItGo) {

@@ -1,0 +1,97 @@
+// Reset through the device wrapper on Wine's real d3d9, which refuses a Reset while any
+// default-pool resource lives: the system's own textures must not stand in the way, the device
+// renders afterwards, and the game's last release still frees it.
+#include "core/device_resources.h"
+#include "core/device_wrapper.h"
+#include "stereo/stereo_param_texture.h"
+#include "wine_draw.h"
+#include "wine_wrapped_device.h"
+
+namespace {
+class WineDeviceReset : public WineWrappedDevice {
+protected:
+    // Windowed at width x height into the focus window, which the parameters do not name.
+    D3DPRESENT_PARAMETERS Presentation(UINT width, UINT height) {
+        D3DPRESENT_PARAMETERS pp = SmallWindowedPresentation(nullptr);
+        pp.BackBufferWidth = width;
+        pp.BackBufferHeight = height;
+        return pp;
+    }
+
+    static void ExpectSize(IDirect3DTexture9* texture, UINT width, UINT height) {
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc = {};
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, width);
+        EXPECT_EQ(desc.Height, height);
+    }
+
+    // The game's last reference: the device goes, and with it the system's textures.
+    void ExpectLastReleaseFrees(IDirect3DDevice9* device, ULONG factoryCount) {
+        EXPECT_EQ(device->Release(), 0u);
+        EXPECT_EQ(WTexture, nullptr);
+        EXPECT_EQ(StereoParamTexture, nullptr);
+        EXPECT_EQ(Count(real), factoryCount);  // the device let go of its factory: it is gone
+    }
+};
+}  // namespace
+
+TEST_F(WineDeviceReset, TheSystemsTexturesDoNotBlockAResetAndTheDeviceRendersAfterIt) {
+    ULONG factoryCount = Count(real);
+    IDirect3DDevice9* device = Create();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(WTexture, nullptr);
+    ASSERT_NE(StereoParamTexture, nullptr);
+
+    // What the runtime makes of them when they are left alive.
+    IDirect3DDevice9* realDevice = static_cast<FakeDevice*>(device)->Inner;
+    D3DPRESENT_PARAMETERS pp = Presentation(96, 64);
+    EXPECT_EQ(realDevice->Reset(&pp), D3DERR_INVALIDCALL);
+
+    // Nothing more on a device the runtime left unreset: Wine's faults there.
+    pp = Presentation(96, 64);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(ScreenWidth, 96u);
+    EXPECT_EQ(ScreenHeight, 64u);
+    ExpectSize(WTexture, 96, 64);  // the new back buffer's size
+    EXPECT_NE(WSurface, nullptr);
+    ExpectSize(StereoParamTexture, 8, 1);
+    EXPECT_NE(MouseDevice, nullptr);  // made for the focus window
+    EXPECT_EQ(DrawAndReadBack(device), 0xFF20C040u);
+
+    // Once more, back to the first size: nothing of the first Reset is left in the way.
+    pp = Presentation(64, 48);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(DrawAndReadBack(device), 0xFF20C040u);
+
+    // Only the game's true last release lets the device and the textures go.
+    device->AddRef();
+    EXPECT_NE(device->Release(), 0u);
+    EXPECT_NE(WTexture, nullptr);
+    EXPECT_NE(StereoParamTexture, nullptr);
+    ExpectLastReleaseFrees(device, factoryCount);
+}
+
+TEST_F(WineDeviceReset, AResetTheRuntimeRefusesStillMakesTheResourcesAgain) {
+    ULONG factoryCount = Count(real);
+    IDirect3DDevice9* device = Create();
+    ASSERT_NE(device, nullptr);
+    IDirect3DTexture9* gameTexture = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &gameTexture, nullptr), D3D_OK);
+    ReleaseMouseDevice();
+
+    // The game's own default-pool texture blocks it.
+    D3DPRESENT_PARAMETERS pp = Presentation(96, 64);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    ExpectSize(WTexture, 96, 64);
+    EXPECT_NE(WSurface, nullptr);
+    ExpectSize(StereoParamTexture, 8, 1);
+    EXPECT_NE(MouseDevice, nullptr);
+
+    // Without it the next Reset goes through.
+    gameTexture->Release();
+    pp = Presentation(96, 64);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(DrawAndReadBack(device), 0xFF20C040u);
+    ExpectLastReleaseFrees(device, factoryCount);
+}
