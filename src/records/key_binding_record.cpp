@@ -1,3 +1,3 @@
-#include "render/key_bindings.h"
+#include "records/key_binding_record.h"
 
 std::vector<KeyBinding*> PresetsKeysList;
