@@ -295,13 +295,19 @@ TEST_F(DeviceCreation, AFailedCreationReturnsItsResultAndLeavesTheRest) {
 TEST_F(DeviceCreation, ASecondDeviceTakesTheResourcesOver) {
     MakeWTexture = true;
     Create();
+    // Held here, so that the new textures cannot take the old ones' addresses.
     IDirect3DTexture9* firstW = WTexture;
     IDirect3DTexture9* firstStereo = StereoParamTexture;
+    firstW->AddRef();
+    firstStereo->AddRef();
     int live = Rec_LiveObjects();
     Create();
     EXPECT_NE(WTexture, firstW);
     EXPECT_NE(StereoParamTexture, firstStereo);
-    // The first device's textures are gone: the same number of objects, one device more.
+    // The first device's textures were let go: these references were the last ones, and then
+    // there are the same number of objects, one device more.
+    EXPECT_EQ(firstW->Release(), 0u);
+    EXPECT_EQ(firstStereo->Release(), 0u);
     EXPECT_EQ(Rec_LiveObjects(), live + 1);
 
     // With the W texture made from surfaces later, a device starts without one.
