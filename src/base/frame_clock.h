@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// Milliseconds since the system started, as timeGetTime counts them; the count wraps after
+// 49.7 days, so intervals are taken as unsigned differences.
+using ClockFunction = uint32_t (*)();
+
+// timeGetTime of the system's winmm.dll, loaded at the first call (the library imports no WinMM:
+// the hook maps it into every program); GetTickCount when WinMM or its export is absent.
+uint32_t SystemMilliseconds();
+
+// The clock the per-frame work reads: SystemMilliseconds unless a test put its own in place
+// (and puts it back).
+extern ClockFunction FrameClock;
+
+// Milliseconds from since to now on the wrapping clock.
+inline uint32_t MillisecondsSince(uint32_t since, uint32_t now) { return now - since; }
