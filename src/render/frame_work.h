@@ -1,14 +1,37 @@
 #pragma once
 #include <d3d9.h>
 
+#include <cstdint>
+
+#include "base/frame_clock.h"
 #include "records/preset_record.h"
+
+// The preset that a draw of the current frame asked for, copied when it was asked for (the
+// record it came from may be gone by Present); the last request wins. Cleared at every Present.
+extern PresetRecord RequestedDrawPreset;
+extern bool DrawPresetRequested;
+
+// Whether a per-draw preset is in force, and its Id: all that is needed of it once applied.
+extern bool DrawPresetActive;
+extern uint32_t ActiveDrawPresetId;
 
 // The state from before a per-draw preset was applied, put back when no draw asks for it.
 extern PresetRecord SavedDrawPreset;
 
+// The two-second poll of the driver's stereo activity and the one-second refresh of the
+// stereo parameter texture; both are due at the first frame.
+constexpr uint32_t StereoPollPeriod = 2000;
+constexpr uint32_t StereoTexturePeriod = 1000;
+extern IntervalTimer StereoPollTime;
+extern IntervalTimer StereoTextureTime;
+
 // The per-frame work, run on the real device before Present and PresentEx (fromEndScene
 // false) and before EndScene (fromEndScene true: then it does nothing unless UseEndScene is set).
 void OnFrame(IDirect3DDevice9* device, bool fromEndScene);
+
+// ApplyPreset, then the stereo parameter texture brought up to date when the preset may have
+// changed separation or convergence.
+void ApplyPresetAndRefresh(IDirect3DDevice9* device, const PresetRecord& preset);
 
 // Test seam: when set, called with OnFrame's arguments each time the per-frame work runs.
 extern void (*FrameWorkObserver)(IDirect3DDevice9* device, bool fromEndScene);
