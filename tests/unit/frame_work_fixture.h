@@ -44,33 +44,22 @@ inline SHORT WINAPI KeyStateOf(int key) {
 class FrameWorkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Snapshot();
-        PresetsKeysList.clear();
+        // Saved in saved_ until TearDown; meanwhile each global holds zero, null or false.
+        Exchange(saved_);
         FrameClock = frame_test::Clock;
         KeyState = frame_test::KeyStateOf;
         frame_test::Now() = 100000;
         frame_test::KeysDown().clear();
         frame_test::KeysAsked().clear();
-        CurrentPreset = nullptr;
-        std::memset(PresetConsts, 0, sizeof PresetConsts);
-        DefaultPreset = PresetRecord();
         DefaultPreset.Convergence = PresetValueUnset;
-        MouseDevice = nullptr;
-        std::memset(MousePos, 0, sizeof MousePos);
         ScreenWidth = 1920;
         ScreenHeight = 1080;
         UseEndScene = true;
         SaveSettingsKey = 0x76;
-        StereoPollTime = StereoTextureTime = IntervalTimer();
-        RequestedDrawPreset = SavedDrawPreset = PresetRecord();
-        DrawPresetRequested = DrawPresetActive = false;
-        ActiveDrawPresetId = 0;
-        StereoActivated = false;
-        FrameWorkObserver = nullptr;
     }
     void TearDown() override {
         FreeKeyBindings();
-        Restore(saved_);
+        Exchange(saved_);
     }
 
     // A preset that sets only constant 1 (index 0) to value.
@@ -117,71 +106,47 @@ protected:
 private:
     struct Globals {
         std::vector<KeyBinding*> bindings;
-        ClockFunction clock;
-        KeyStateFunction keyState;
-        PresetRecord* currentPreset;
-        float presetConsts[PresetConstCount];
+        ClockFunction clock = nullptr;
+        KeyStateFunction keyState = nullptr;
+        PresetRecord* currentPreset = nullptr;
+        float presetConsts[PresetConstCount] = {};
         PresetRecord defaultPreset, requested, saved;
-        bool requestedSet, active;
-        uint32_t activeId;
-        IDirectInputDevice8A* mouse;
-        float mousePos[4];
-        uint32_t screenWidth, screenHeight;
-        bool useEndScene;
-        int32_t saveKey;
+        bool requestedSet = false, active = false;
+        uint32_t activeId = 0;
+        IDirectInputDevice8A* mouse = nullptr;
+        float mousePos[4] = {};
+        uint32_t screenWidth = 0, screenHeight = 0;
+        bool useEndScene = false;
+        int32_t saveKey = 0;
         IntervalTimer pollTime, textureTime;
-        bool stereoActivated, matricesPending;
-        void (*observer)(IDirect3DDevice9*, bool);
+        bool stereoActivated = false, matricesPending = false;
+        void (*observer)(IDirect3DDevice9*, bool) = nullptr;
     };
-    static Globals Snapshot() {
-        Globals g;
-        g.bindings.swap(PresetsKeysList);
-        g.clock = FrameClock;
-        g.keyState = KeyState;
-        g.currentPreset = CurrentPreset;
-        std::memcpy(g.presetConsts, PresetConsts, sizeof g.presetConsts);
-        g.defaultPreset = DefaultPreset;
-        g.requested = RequestedDrawPreset;
-        g.saved = SavedDrawPreset;
-        g.requestedSet = DrawPresetRequested;
-        g.active = DrawPresetActive;
-        g.activeId = ActiveDrawPresetId;
-        g.mouse = MouseDevice;
-        std::memcpy(g.mousePos, MousePos, sizeof g.mousePos);
-        g.screenWidth = ScreenWidth;
-        g.screenHeight = ScreenHeight;
-        g.useEndScene = UseEndScene;
-        g.saveKey = SaveSettingsKey;
-        g.pollTime = StereoPollTime;
-        g.textureTime = StereoTextureTime;
-        g.stereoActivated = StereoActivated;
-        g.matricesPending = MatricesPending;
-        g.observer = FrameWorkObserver;
-        return g;
-    }
-    static void Restore(Globals& g) {
-        PresetsKeysList.swap(g.bindings);
-        FrameClock = g.clock;
-        KeyState = g.keyState;
-        CurrentPreset = g.currentPreset;
-        std::memcpy(PresetConsts, g.presetConsts, sizeof PresetConsts);
-        DefaultPreset = g.defaultPreset;
-        RequestedDrawPreset = g.requested;
-        SavedDrawPreset = g.saved;
-        DrawPresetRequested = g.requestedSet;
-        DrawPresetActive = g.active;
-        ActiveDrawPresetId = g.activeId;
-        MouseDevice = g.mouse;
-        std::memcpy(MousePos, g.mousePos, sizeof MousePos);
-        ScreenWidth = g.screenWidth;
-        ScreenHeight = g.screenHeight;
-        UseEndScene = g.useEndScene;
-        SaveSettingsKey = g.saveKey;
-        StereoPollTime = g.pollTime;
-        StereoTextureTime = g.textureTime;
-        StereoActivated = g.stereoActivated;
-        MatricesPending = g.matricesPending;
-        FrameWorkObserver = g.observer;
+    // Swaps every global the per-frame work touches with its place in g.
+    static void Exchange(Globals& g) {
+        using std::swap;
+        swap(g.bindings, PresetsKeysList);
+        swap(g.clock, FrameClock);
+        swap(g.keyState, KeyState);
+        swap(g.currentPreset, CurrentPreset);
+        swap(g.presetConsts, PresetConsts);
+        swap(g.defaultPreset, DefaultPreset);
+        swap(g.requested, RequestedDrawPreset);
+        swap(g.saved, SavedDrawPreset);
+        swap(g.requestedSet, DrawPresetRequested);
+        swap(g.active, DrawPresetActive);
+        swap(g.activeId, ActiveDrawPresetId);
+        swap(g.mouse, MouseDevice);
+        swap(g.mousePos, MousePos);
+        swap(g.screenWidth, ScreenWidth);
+        swap(g.screenHeight, ScreenHeight);
+        swap(g.useEndScene, UseEndScene);
+        swap(g.saveKey, SaveSettingsKey);
+        swap(g.pollTime, StereoPollTime);
+        swap(g.textureTime, StereoTextureTime);
+        swap(g.stereoActivated, StereoActivated);
+        swap(g.matricesPending, MatricesPending);
+        swap(g.observer, FrameWorkObserver);
     }
 
     Globals saved_;
