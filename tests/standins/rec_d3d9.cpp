@@ -590,6 +590,24 @@ public:
         return D3D_OK;
     }
 
+    // Float constant registers, one file per kind and device, zero at first: what a Set wrote a
+    // Get reads back. A range past the file or a null pointer is refused; a scripted result
+    // touches nothing.
+#define REC_CONSTANT_FILE(Kind, file)                                                                        \
+    HRESULT STDMETHODCALLTYPE Set##Kind##ShaderConstantF(UINT reg, const float* data, UINT count) override { \
+        if (S().plainRecording) return RecDeviceBase::Set##Kind##ShaderConstantF(reg, data, count);          \
+        Log(this, "Set" #Kind "ShaderConstantF", reg, data, count);                                          \
+        return CopyConstants("Set" #Kind "ShaderConstantF", file, reg, count, data, nullptr);                \
+    }                                                                                                        \
+    HRESULT STDMETHODCALLTYPE Get##Kind##ShaderConstantF(UINT reg, float* data, UINT count) override {       \
+        if (S().plainRecording) return RecDeviceBase::Get##Kind##ShaderConstantF(reg, data, count);          \
+        Log(this, "Get" #Kind "ShaderConstantF", reg, data, count);                                          \
+        return CopyConstants("Get" #Kind "ShaderConstantF", file, reg, count, nullptr, data);                \
+    }
+    REC_CONSTANT_FILE(Vertex, vertexConstants)
+    REC_CONSTANT_FILE(Pixel, pixelConstants)
+#undef REC_CONSTANT_FILE
+
 protected:
     bool Answers(REFIID riid) const override {
         return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DDevice9) ||
@@ -612,11 +630,25 @@ private:
         return static_cast<HRESULT>(scripted);
     }
 
+    // Copies count registers from reg on: from into the file, or out of it into to.
+    template <size_t N>
+    static HRESULT CopyConstants(const char* name, float (&file)[N][4], UINT reg, UINT count, const float* from,
+                                 float* to) {
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if ((!from && !to) || reg > N || count > N - reg) return D3DERR_INVALIDCALL;
+        if (from) std::memcpy(file[reg], from, count * sizeof file[0]);
+        if (to) std::memcpy(to, file[reg], count * sizeof file[0]);
+        return D3D_OK;
+    }
+
     IDirect3D9Ex* factory;
     static constexpr UINT StreamCount = 16;
     HeldObject<IDirect3DVertexBuffer9> streams[StreamCount];
     UINT streamOffsets[StreamCount] = {}, streamStrides[StreamCount] = {};
     HeldObject<IDirect3DVertexDeclaration9> declaration;
+    float vertexConstants[256][4] = {};
+    float pixelConstants[224][4] = {};
 };
 
 // Every factory slot records; RecFactory below hands out devices on top of that.

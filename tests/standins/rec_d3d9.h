@@ -1,7 +1,8 @@
 #pragma once
 // Recording stand-in for the Direct3D 9 runtime. Every call on its factory and device is
 // logged in order (method name, object, arguments as 32-bit words); results can be scripted
-// by method name; objects keep real reference counts.
+// by method name; objects keep real reference counts. Devices keep their float shader
+// constants: what Set*ShaderConstantF wrote, Get*ShaderConstantF reads back.
 // Linked statically into unit tests, and built as recd3d9.dll for tests that load the system
 // through its ProxyLib setting (the control functions are then exported by the same names).
 #include <windows.h>
