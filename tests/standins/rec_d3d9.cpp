@@ -158,11 +158,17 @@ struct GuidLess {
 // What every resource answers for IDirect3DResource9; GUID arguments are logged by address.
 // Private data is kept as the real runtime keeps it: bytes copied, or with D3DSPD_IUNKNOWN an
 // interface pointer that is held with a reference until replaced, freed or the resource goes.
+// A resource the device hands out holds a reference on the device, as the real runtime's do.
 template <class I>
 class RecResource : public RecObject<I> {
 public:
     ~RecResource() override {
         for (auto& entry : privateData) FreeEntry(entry.second);
+        if (owner) owner->Release();
+    }
+    void HoldDevice(IDirect3DDevice9Ex* device) {
+        owner = device;
+        owner->AddRef();
     }
 
     REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
@@ -240,6 +246,7 @@ private:
         entry.object = nullptr;
     }
     std::map<GUID, PrivateEntry, GuidLess> privateData;
+    IDirect3DDevice9Ex* owner = nullptr;
 };
 
 // A surface with real memory: a lock hands out its bytes, which start as 0xCD each so that a
@@ -578,7 +585,9 @@ public:
         *ppTexture = nullptr;
         uint32_t scripted;
         if (Scripted("CreateTexture", &scripted)) return static_cast<HRESULT>(scripted);
-        *ppTexture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
+        auto* texture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
+        texture->HoldDevice(this);
+        *ppTexture = texture;
         return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
@@ -663,7 +672,8 @@ public:
         if ((*ppDecl = declaration.Get())) (*ppDecl)->AddRef();
         return D3D_OK;
     }
-    // A render target with real memory, in the default pool; a scripted result makes nothing.
+    // Render targets and depth-stencil surfaces with real memory, in the default pool, holding
+    // the device; a scripted result makes nothing.
     HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
                                                  D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
                                                  WINBOOL Lockable, IDirect3DSurface9** ppSurface,
@@ -673,12 +683,42 @@ public:
                                                      ppSurface, pSharedHandle);
         Log(this, "CreateRenderTarget", Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
             pSharedHandle);
-        if (!ppSurface) return D3DERR_INVALIDCALL;
-        *ppSurface = nullptr;
-        uint32_t scripted;
-        if (Scripted("CreateRenderTarget", &scripted)) return static_cast<HRESULT>(scripted);
-        *ppSurface = new RecSurface(Width, Height, Format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, MultiSample);
-        return D3D_OK;
+        return MakeSurface("CreateRenderTarget", Width, Height, Format, D3DUSAGE_RENDERTARGET, MultiSample, ppSurface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                        D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                        WINBOOL Discard, IDirect3DSurface9** ppSurface,
+                                                        HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality,
+                                                            Discard, ppSurface, pSharedHandle);
+        Log(this, "CreateDepthStencilSurface", Width, Height, Format, MultiSample, MultisampleQuality, Discard,
+            ppSurface, pSharedHandle);
+        return MakeSurface("CreateDepthStencilSurface", Width, Height, Format, D3DUSAGE_DEPTHSTENCIL, MultiSample,
+                           ppSurface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetEx(UINT width, UINT height, D3DFORMAT format,
+                                                   D3DMULTISAMPLE_TYPE multisample, DWORD quality, WINBOOL lockable,
+                                                   IDirect3DSurface9** surface, HANDLE* shared, DWORD usage) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateRenderTargetEx(width, height, format, multisample, quality, lockable, surface,
+                                                       shared, usage);
+        Log(this, "CreateRenderTargetEx", width, height, format, multisample, quality, lockable, surface, shared,
+            usage);
+        return MakeSurface("CreateRenderTargetEx", width, height, format, D3DUSAGE_RENDERTARGET | usage, multisample,
+                           surface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilSurfaceEx(UINT width, UINT height, D3DFORMAT format,
+                                                          D3DMULTISAMPLE_TYPE multisample, DWORD quality,
+                                                          WINBOOL discard, IDirect3DSurface9** surface, HANDLE* shared,
+                                                          DWORD usage) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateDepthStencilSurfaceEx(width, height, format, multisample, quality, discard,
+                                                              surface, shared, usage);
+        Log(this, "CreateDepthStencilSurfaceEx", width, height, format, multisample, quality, discard, surface, shared,
+            usage);
+        return MakeSurface("CreateDepthStencilSurfaceEx", width, height, format, D3DUSAGE_DEPTHSTENCIL | usage,
+                           multisample, surface);
     }
     // Whole-surface copies between stand-in surfaces of one size and format (a multisampled
     // source resolved by StretchRect). GetRenderTargetData refuses, as the real runtime does, a
@@ -776,6 +816,18 @@ protected:
     }
 
 private:
+    HRESULT MakeSurface(const char* name, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                        D3DMULTISAMPLE_TYPE multisample, IDirect3DSurface9** surface) {
+        if (!surface) return D3DERR_INVALIDCALL;
+        *surface = nullptr;
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        auto* made = new RecSurface(width, height, format, usage, D3DPOOL_DEFAULT, multisample);
+        made->HoldDevice(this);
+        *surface = made;
+        return D3D_OK;
+    }
+
     // The high word of the version token, which tells the two kinds apart.
     static constexpr DWORD VertexShaderVersion = 0xFFFE, PixelShaderVersion = 0xFFFF;
 
