@@ -16,7 +16,6 @@ DrawPresetRequest RequestedDrawPreset;
 
 namespace {
 constexpr int32_t None = -1;
-constexpr int StageCount = 16;
 constexpr UINT MaxDeclElements = MAXD3DDECLLENGTH + 1;  // the closing D3DDECL_END included
 
 void RequestPreset(const PresetRecord& preset) {
@@ -25,7 +24,7 @@ void RequestPreset(const PresetRecord& preset) {
 }
 
 F_IDirect3DTexture9* StageTexture(int32_t stage) {
-    return stage >= 0 && stage < StageCount ? WrappedStageTextures[stage] : nullptr;
+    return stage >= 0 && stage < StageTextureCount ? WrappedStageTextures[stage] : nullptr;
 }
 
 // The bound vertex declaration's elements. One slot more than a declaration can hold, so
@@ -205,7 +204,7 @@ void CheckVertexTextureAndRules(IDirect3DDevice9* device, ShaderOverrideRecord& 
     if (!texture && record.VBRules.empty()) return;
 
     pass.Defined = false;
-    if (texture && texture->Crc == 0) CalcTexCRC(texture);
+    if (texture && texture->Crc == TextureCrcNotComputed) CalcTexCRC(texture);
     pass.VertexRead = record.GetVertex;
     const std::vector<VBRule*>* rules = &record.VBRules;
     int32_t found = FindSorted(record.DefinedTextures, &DefinedTexture::Crc, texture ? texture->Crc : 0);
@@ -250,6 +249,6 @@ void CheckPixelTexture(IDirect3DDevice9*, ShaderOverrideRecord& record, DrawPass
     if (!record.CheckTexCRC) return;
     F_IDirect3DTexture9* texture = StageTexture(record.DefStage);
     if (!texture) return;
-    if (texture->Crc == 0) CalcTexCRC(texture);
+    if (texture->Crc == TextureCrcNotComputed) CalcTexCRC(texture);
     pass.Defined = false;
 }
