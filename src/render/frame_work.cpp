@@ -5,6 +5,7 @@
 #include "records/device_resource_state.h"
 #include "records/key_binding_record.h"
 #include "render/draw_constants.h"
+#include "render/draw_rules.h"
 #include "render/key_binding_work.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
@@ -12,8 +13,6 @@
 #include "stereo/stereo_param_texture.h"
 #include "stereo/stereo_state.h"
 
-PresetRecord RequestedDrawPreset;
-bool DrawPresetRequested = false;
 bool DrawPresetActive = false;
 uint32_t ActiveDrawPresetId = 0;
 PresetRecord SavedDrawPreset;
@@ -33,19 +32,20 @@ void PollStereoActivity() {
 // before a per-draw preset when none asked. Moving from one per-draw preset straight to
 // another keeps the state saved before the first, so that the end of both returns to it.
 void RunDrawPreset(IDirect3DDevice9* device) {
-    if (DrawPresetRequested) {
-        if (!DrawPresetActive || ActiveDrawPresetId != RequestedDrawPreset.Id) {
+    if (RequestedDrawPreset.Pending) {
+        const PresetRecord& requested = RequestedDrawPreset.Preset;
+        if (!DrawPresetActive || ActiveDrawPresetId != requested.Id) {
             if (!DrawPresetActive) CapturePreset(SavedDrawPreset);
-            ApplyPresetAndRefresh(device, RequestedDrawPreset);
+            ApplyPresetAndRefresh(device, requested);
             DrawPresetActive = true;
-            ActiveDrawPresetId = RequestedDrawPreset.Id;
+            ActiveDrawPresetId = requested.Id;
         }
     } else if (DrawPresetActive) {
         ApplyPreset(SavedDrawPreset);
         if (StereoParamTexture) RefreshStereoParamTexture(device);
         DrawPresetActive = false;
     }
-    DrawPresetRequested = false;
+    RequestedDrawPreset.Pending = false;
 }
 
 float Clamp(float value, float high) {

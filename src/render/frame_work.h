@@ -6,12 +6,9 @@
 #include "base/frame_clock.h"
 #include "records/preset_record.h"
 
-// The preset that a draw of the current frame asked for, copied when it was asked for (the
-// record it came from may be gone by Present); the last request wins. Cleared at every Present.
-extern PresetRecord RequestedDrawPreset;
-extern bool DrawPresetRequested;
-
-// Whether a per-draw preset is in force, and its Id: all that is needed of it once applied.
+// The preset the draws of a frame asked for (RequestedDrawPreset, render/draw_rules.h) is
+// applied at Present; this is whether a per-draw preset is in force, and its Id: all that is
+// needed of it once applied, as the request it came from is gone by then.
 extern bool DrawPresetActive;
 extern uint32_t ActiveDrawPresetId;
 

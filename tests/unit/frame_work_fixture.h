@@ -13,6 +13,7 @@
 #include "records/device_resource_state.h"
 #include "records/key_binding_record.h"
 #include "render/draw_constants.h"
+#include "render/draw_rules.h"
 #include "render/frame_work.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
@@ -83,6 +84,12 @@ protected:
         return *binding;
     }
 
+    // What a draw's request leaves for the next Present.
+    static void RequestDrawPreset(const PresetRecord& preset) {
+        RequestedDrawPreset.Preset = preset;
+        RequestedDrawPreset.Pending = true;
+    }
+
     static void Down(int key) { frame_test::KeysDown().insert(key); }
     static void Up(int key) { frame_test::KeysDown().erase(key); }
     // One frame at the clock's time plus ms (the clock stays there).
@@ -110,8 +117,9 @@ private:
         KeyStateFunction keyState = nullptr;
         PresetRecord* currentPreset = nullptr;
         float presetConsts[PresetConstCount] = {};
-        PresetRecord defaultPreset, requested, saved;
-        bool requestedSet = false, active = false;
+        PresetRecord defaultPreset, saved;
+        DrawPresetRequest requested;
+        bool active = false;
         uint32_t activeId = 0;
         IDirectInputDevice8A* mouse = nullptr;
         float mousePos[4] = {};
@@ -133,7 +141,6 @@ private:
         swap(g.defaultPreset, DefaultPreset);
         swap(g.requested, RequestedDrawPreset);
         swap(g.saved, SavedDrawPreset);
-        swap(g.requestedSet, DrawPresetRequested);
         swap(g.active, DrawPresetActive);
         swap(g.activeId, ActiveDrawPresetId);
         swap(g.mouse, MouseDevice);

@@ -166,21 +166,19 @@ TEST_F(FrameWorkTest, MouseButtonsAndTheClampedPosition) {
 TEST_F(FrameWorkTest, PerDrawPresetAtPresentOnly) {
     PresetConsts[0] = 0.5f;
     const uint32_t half = 0x3F000000u;
-    RequestedDrawPreset = ConstPreset(5, A);
-    DrawPresetRequested = true;
+    RequestDrawPreset(ConstPreset(5, A));
     Frame(nullptr, 16, true);  // EndScene
     EXPECT_EQ(Const0(), half);
-    EXPECT_TRUE(DrawPresetRequested) << "left for Present";
+    EXPECT_TRUE(RequestedDrawPreset.Pending) << "left for Present";
     Frame();
     EXPECT_EQ(Const0(), A);
     EXPECT_EQ(SavedDrawPreset.Const[0], half);
-    EXPECT_FALSE(DrawPresetRequested);
+    EXPECT_FALSE(RequestedDrawPreset.Pending);
     EXPECT_TRUE(DrawPresetActive);
     EXPECT_EQ(ActiveDrawPresetId, 5u);
 
     PresetConsts[0] = 0.0f;  // a second application would show
-    RequestedDrawPreset = ConstPreset(5, A);
-    DrawPresetRequested = true;
+    RequestDrawPreset(ConstPreset(5, A));
     Frame();
     EXPECT_EQ(Const0(), 0u) << "the same Id again changes nothing";
 
@@ -195,11 +193,9 @@ TEST_F(FrameWorkTest, PerDrawPresetAtPresentOnly) {
 // the end of both returns to it, not to the first preset's values.
 TEST_F(FrameWorkTest, PerDrawPresetsInARowRestoreWhatWasBeforeThem) {
     PresetConsts[0] = 0.5f;
-    RequestedDrawPreset = ConstPreset(5, A);
-    DrawPresetRequested = true;
+    RequestDrawPreset(ConstPreset(5, A));
     Frame();
-    RequestedDrawPreset = ConstPreset(6, B);
-    DrawPresetRequested = true;
+    RequestDrawPreset(ConstPreset(6, B));
     Frame();
     EXPECT_EQ(Const0(), B);
     EXPECT_EQ(ActiveDrawPresetId, 6u);

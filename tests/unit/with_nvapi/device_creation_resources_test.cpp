@@ -295,17 +295,17 @@ TEST_F(DeviceCreation, AFailedCreationReturnsItsResultAndLeavesTheRest) {
 TEST_F(DeviceCreation, ASecondDeviceTakesTheResourcesOver) {
     MakeWTexture = true;
     Create();
-    // Held here, so that the new textures cannot take the old ones' addresses.
     IDirect3DTexture9* firstW = WTexture;
     IDirect3DTexture9* firstStereo = StereoParamTexture;
+    // Held by the test, so that no new texture can take a freed one's address.
     firstW->AddRef();
     firstStereo->AddRef();
     int live = Rec_LiveObjects();
     Create();
     EXPECT_NE(WTexture, firstW);
     EXPECT_NE(StereoParamTexture, firstStereo);
-    // The first device's textures were let go: these references were the last ones, and then
-    // there are the same number of objects, one device more.
+    // The first device's textures were let go: only the test's references are left, and once
+    // they go there are the same number of objects, one device more.
     EXPECT_EQ(firstW->Release(), 0u);
     EXPECT_EQ(firstStereo->Release(), 0u);
     EXPECT_EQ(Rec_LiveObjects(), live + 1);

@@ -173,8 +173,7 @@ TEST_F(FrameDriverTest, HoldWithTwoPresetsAppliesTheSecondAtTheRelease) {
 // when the draws stop asking.
 TEST_F(FrameDriverTest, PerDrawPresetReachesTheDriverAtPresent) {
     Frame();
-    RequestedDrawPreset = SepPreset(5, 70.0f, 2.0f);
-    DrawPresetRequested = true;
+    RequestDrawPreset(SepPreset(5, 70.0f, 2.0f));
     Frame(16, true);
     EXPECT_EQ(Nv_Separation(), 50.0f);
     Frame();
