@@ -8,10 +8,6 @@
 #include "render/texture_identification.h"
 #include "settings/general.h"
 
-uint32_t StreamOffset = 0;
-IDirect3DVertexBuffer9* StreamVertexBuffer = nullptr;
-DWORD LastSetFVF = 0;
-
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::QueryInterface(REFIID riid, void** ppvObj) {
     if (IsInnerSelector(riid) && TakeSelectorValue(ppvObj, Inner)) return WrapperMarker;

@@ -31,6 +31,8 @@ struct State {
     uint8_t create9ExBytes[5] = {};
     std::set<const void*> surfaces;  // live stand-in surfaces, to tell them from foreign ones
     std::set<const void*> textures;
+    std::set<const void*> vertexBuffers;
+    std::set<const void*> declarations;
     UINT rowPadding = 0;  // bytes added to the pitch of each surface made from now on
     int updateSurfaceSeen = -1;  // -1 none; else bit 0: a rect came, bit 1: a point came
     RECT updateRect = {};
@@ -465,6 +467,100 @@ private:
     std::vector<DWORD> code;
 };
 
+// A vertex buffer with real memory (each byte 0xCD when made). A lock past the end of the
+// buffer fails, as does a scripted Lock or GetDesc.
+class RecVertexBuffer final : public RecResource<IDirect3DVertexBuffer9> {
+public:
+    RecVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) : bytes(length, 0xCD) {
+        desc.Format = D3DFMT_VERTEXDATA;
+        desc.Type = D3DRTYPE_VERTEXBUFFER;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Size = length;
+        desc.FVF = fvf;
+        S().vertexBuffers.insert(this);
+    }
+    ~RecVertexBuffer() override { S().vertexBuffers.erase(this); }
+
+    HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        Log(this, "Lock", offset, size, data, flags);
+        uint32_t scripted;
+        if (Scripted("Lock", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!data) return D3DERR_INVALIDCALL;
+        *data = nullptr;
+        if (offset > bytes.size() || size > bytes.size() - offset) return D3DERR_INVALIDCALL;
+        *data = bytes.data() + offset;
+        return D3D_OK;
+    }
+    REC_METHOD(HRESULT, Unlock, (), ())
+    HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override {
+        Log(this, "GetDesc", pDesc);
+        uint32_t scripted;
+        if (Scripted("GetDesc", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = desc;
+        return D3D_OK;
+    }
+
+    D3DVERTEXBUFFER_DESC desc = {};
+    std::vector<uint8_t> bytes;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DVertexBuffer9);
+    }
+};
+
+// A vertex declaration keeping its elements, D3DDECL_END included.
+class RecVertexDeclaration final : public RecObject<IDirect3DVertexDeclaration9> {
+public:
+    explicit RecVertexDeclaration(const D3DVERTEXELEMENT9* from) {
+        for (size_t i = 0; i <= MAXD3DDECLLENGTH; ++i) {
+            elements.push_back(from[i]);
+            if (from[i].Stream == 0xFF) break;
+        }
+        S().declarations.insert(this);
+    }
+    ~RecVertexDeclaration() override { S().declarations.erase(this); }
+
+    REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
+    // Like the real runtime: always tells the count, and fills a given array with every element.
+    HRESULT STDMETHODCALLTYPE GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) override {
+        Log(this, "GetDeclaration", pElement, pNumElements);
+        uint32_t scripted;
+        if (Scripted("GetDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pNumElements) return D3DERR_INVALIDCALL;
+        *pNumElements = static_cast<UINT>(elements.size());
+        if (pElement) std::memcpy(pElement, elements.data(), elements.size() * sizeof elements[0]);
+        return D3D_OK;
+    }
+
+    std::vector<D3DVERTEXELEMENT9> elements;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DVertexDeclaration9);
+    }
+};
+
+// Holds one reference on a stand-in object, and none on a pointer it does not know (tests
+// pass made-up ones); hands out only stand-in objects.
+template <class I>
+class HeldObject {
+public:
+    ~HeldObject() { Set(nullptr, false); }
+    void Set(I* object, bool known) {
+        if (known) object->AddRef();
+        if (held) held->Release();
+        held = known ? object : nullptr;
+    }
+    I* Get() const { return held; }
+
+private:
+    I* held = nullptr;
+};
+
 // Every device slot records; RecDevice below adds the slots that need real behaviour.
 class RecDeviceBase : public RecObject<IDirect3DDevice9Ex> {
 public:
@@ -505,6 +601,75 @@ public:
         uint32_t scripted;
         if (Scripted("CreateOffscreenPlainSurface", &scripted)) return static_cast<HRESULT>(scripted);
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                                 IDirect3DVertexBuffer9** ppVertexBuffer,
+                                                 HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateVertexBuffer(Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
+        Log(this, "CreateVertexBuffer", Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
+        if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
+        *ppVertexBuffer = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateVertexBuffer", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppVertexBuffer = new RecVertexBuffer(Length, Usage, FVF, Pool);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                      IDirect3DVertexDeclaration9** declaration) override {
+        if (S().plainRecording) return RecDeviceBase::CreateVertexDeclaration(elements, declaration);
+        Log(this, "CreateVertexDeclaration", elements, declaration);
+        if (!elements || !declaration) return D3DERR_INVALIDCALL;
+        *declaration = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        *declaration = new RecVertexDeclaration(elements);
+        return D3D_OK;
+    }
+    // Stream sources and the vertex declaration: the device holds and hands back stand-in
+    // objects as the real runtime does; other pointers are only recorded.
+    HRESULT STDMETHODCALLTYPE SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
+                                              UINT OffsetInBytes, UINT Stride) override {
+        Log(this, "SetStreamSource", StreamNumber, pStreamData, OffsetInBytes, Stride);
+        uint32_t scripted;
+        if (Scripted("SetStreamSource", &scripted)) return static_cast<HRESULT>(scripted);
+        if (StreamNumber >= StreamCount) return D3DERR_INVALIDCALL;
+        streams[StreamNumber].Set(pStreamData, S().vertexBuffers.count(pStreamData) != 0);
+        streamOffsets[StreamNumber] = OffsetInBytes;
+        streamStrides[StreamNumber] = Stride;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
+                                              UINT* OffsetInBytes, UINT* pStride) override {
+        if (S().plainRecording)
+            return RecDeviceBase::GetStreamSource(StreamNumber, ppStreamData, OffsetInBytes, pStride);
+        Log(this, "GetStreamSource", StreamNumber, ppStreamData, OffsetInBytes, pStride);
+        if (!ppStreamData || !OffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
+        *ppStreamData = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetStreamSource", &scripted)) return static_cast<HRESULT>(scripted);
+        if (StreamNumber >= StreamCount) return D3DERR_INVALIDCALL;
+        if ((*ppStreamData = streams[StreamNumber].Get())) (*ppStreamData)->AddRef();
+        *OffsetInBytes = streamOffsets[StreamNumber];
+        *pStride = streamStrides[StreamNumber];
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override {
+        Log(this, "SetVertexDeclaration", pDecl);
+        uint32_t scripted;
+        if (Scripted("SetVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        declaration.Set(pDecl, S().declarations.count(pDecl) != 0);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override {
+        if (S().plainRecording) return RecDeviceBase::GetVertexDeclaration(ppDecl);
+        Log(this, "GetVertexDeclaration", ppDecl);
+        if (!ppDecl) return D3DERR_INVALIDCALL;
+        *ppDecl = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        if ((*ppDecl = declaration.Get())) (*ppDecl)->AddRef();
         return D3D_OK;
     }
     // Render targets and depth-stencil surfaces with real memory, in the default pool, holding
@@ -691,6 +856,10 @@ private:
     }
 
     IDirect3D9Ex* factory;
+    static constexpr UINT StreamCount = 16;
+    HeldObject<IDirect3DVertexBuffer9> streams[StreamCount];
+    UINT streamOffsets[StreamCount] = {}, streamStrides[StreamCount] = {};
+    HeldObject<IDirect3DVertexDeclaration9> declaration;
     float vertexConstants[256][4] = {};
     float pixelConstants[224][4] = {};
 };
