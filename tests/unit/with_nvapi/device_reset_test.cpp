@@ -15,7 +15,7 @@
 #include "nvapi_standin.h"
 #include "records/override_records.h"
 #include "records/surface_mode_rule.h"
-#include "render/key_bindings.h"
+#include "records/key_binding_record.h"
 #include "render/mouse_device.h"
 #include "render/sampler_captures.h"
 #include "render/texture_identification.h"
