@@ -71,7 +71,7 @@ void AfterRealReset(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS& param
     RecreateStereoParamTexture(device);
     // Its content comes from the next poll, which is to count as a change.
     if (CurrentStereoState) CurrentStereoState->ForceUpdate = true;
-    RecreateMouseDevice(PresentationWindow(device, params));
+    if (InitMouse) MouseDevice = CreateMouseDevice(PresentationWindow(device, params));
     ReadCursorIntoMousePos();
     SetScreenSize(params.BackBufferWidth, params.BackBufferHeight);
     RemakeWTexture(device);

@@ -428,6 +428,24 @@ TEST_F(DeviceReset, WTextureSize) {
     }
 }
 
+// A windowed back buffer of 0x0 that the runtime leaves as it is: a screen size of 0 with
+// reciprocals of 0.0, never an infinity in a shader constant, and no W texture without pixels.
+TEST_F(DeviceReset, AZeroSizedBackBufferGivesZeroReciprocalsAndNoWTexture) {
+    MakeWTexture = true;
+    IDirect3DDevice9* device = Create(Entry::FakeDeviceReset);
+    ASSERT_NE(device, nullptr);
+    D3DPRESENT_PARAMETERS pp = params;
+    pp.BackBufferWidth = pp.BackBufferHeight = 0;
+    int start = Rec_CallCount();
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(ScreenWidth, 0u);
+    EXPECT_EQ(ScreenHeight, 0u);
+    for (float v : ViewSize) EXPECT_EQ(Word32(v), 0u);
+    EXPECT_EQ(CallsNamed("CreateTexture", start).size(), 1u);  // the stereo parameter texture only
+    EXPECT_EQ(WTexture, nullptr);
+    EXPECT_NE(StereoParamTexture, nullptr);
+}
+
 TEST_F(DeviceReset, OnlyTheDefaultModesAndTheSurfaceRulesAreReadAgain) {
     IDirect3DDevice9* device = Create(Entry::FakeDeviceReset);
     ASSERT_NE(device, nullptr);
