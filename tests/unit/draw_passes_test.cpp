@@ -9,6 +9,7 @@
 #include "device_fixture.h"
 #include "records/device_resource_state.h"
 #include "render/draw_depth_target.h"
+#include "render/draw_rules.h"
 #include "render/mouse_device.h"
 #include "render/sampler_captures.h"
 #include "shader_record_fixture.h"
@@ -599,4 +600,79 @@ TEST_F(DrawPasses, TheFullPassOrder) {
     EXPECT_EQ(Count(DeviceCalls(start), "SetTexture", {7, W(game)}), 1);
     DefVSSampler = savedVsSampler;
     DefVSViewSizeConst = savedVsViewSize;
+}
+
+// Each step runs when only its own field asks for it, in each pass it belongs to: the pass
+// calls a step only when the record needs it, and none may be left out that way.
+TEST_F(DrawPasses, EachStepRunsOnItsOwnField) {
+    using Setter = void (*)(ShaderOverrideRecord&);
+    struct Case {
+        const char* what;
+        Setter set;
+        const char* vertexCall;  // the first call each pass makes; NULL: not a step of that pass
+        const char* pixelCall;
+        uint32_t firstArg;
+    };
+    const Case cases[] = {
+        {"matrix set 1 fetched", [](ShaderOverrideRecord& r) { r.GetMatrixFromReg1 = 20; },
+         "GetVertexShaderConstantF", "GetPixelShaderConstantF", 20},
+        {"matrix set 1 uploaded", [](ShaderOverrideRecord& r) { r.UseMatrix1 = true; r.MatrixReg1 = 30; },
+         "SetVertexShaderConstantF", "SetPixelShaderConstantF", 30},
+        {"constant 3 read", [](ShaderOverrideRecord& r) { r.GetConst3FromReg = 7; }, "GetVertexShaderConstantF",
+         "GetPixelShaderConstantF", 7},
+        {"constant 3 written", [](ShaderOverrideRecord& r) { r.SetConst3ToReg = 8; }, "SetVertexShaderConstantF",
+         "SetPixelShaderConstantF", 8},
+        {"preset constant 2", [](ShaderOverrideRecord& r) { r.PresetConst2 = 9; }, "SetVertexShaderConstantF",
+         "SetPixelShaderConstantF", 9},
+        {"W texture", [](ShaderOverrideRecord& r) { r.DepthWReg = 3; }, "SetTexture", "SetTexture", 3},
+        {"capture 2", [](ShaderOverrideRecord& r) { r.GetSampler2FromReg = 501; }, "GetRenderTarget",
+         "GetRenderTarget", 1},
+        {"capture 3", [](ShaderOverrideRecord& r) { r.GetSampler3FromReg = 502; }, nullptr, "GetRenderTarget", 2},
+        {"restore 2", [](ShaderOverrideRecord& r) { r.SetSampler2ToReg = 6; }, "SetSamplerState",
+         "SetSamplerState", 6},
+        // Without the texture check nothing reads the first vertex, so its position is not written.
+        {"first vertex position", [](ShaderOverrideRecord& r) { r.FirstVertexPosReg = 5; }, nullptr, nullptr, 0},
+        {"mouse", [](ShaderOverrideRecord& r) { r.MousePosReg = 12; }, "SetVertexShaderConstantF", nullptr, 12},
+        {"counter", [](ShaderOverrideRecord& r) { r.TexCounterReg = 13; }, "SetVertexShaderConstantF",
+         "SetPixelShaderConstantF", 13},
+    };
+    Sampler2Texture = NewTexture(4, 4);
+    for (const Case& c : cases) {
+        for (bool vertexPass : {true, false}) {
+            ShaderOverrideRecord& record = vertexPass ? vsRecord : psRecord;
+            ClearRecord(vsRecord);
+            ClearRecord(psRecord);
+            c.set(record);
+            Bind(vertexPass, !vertexPass);
+            int start = Rec_CallCount();
+            Draw();
+            std::vector<LoggedCall> calls = DeviceCalls(start);
+            const char* expected = vertexPass ? c.vertexCall : c.pixelCall;
+            const char* pass = vertexPass ? "vertex pass" : "pixel pass";
+            if (!expected) {
+                EXPECT_EQ(calls.size(), 1u) << c.what << " in the " << pass << ": the draw alone";
+                continue;
+            }
+            if (calls.size() < 2) {
+                ADD_FAILURE() << c.what << " in the " << pass << ": no call before the draw";
+                continue;
+            }
+            EXPECT_EQ(calls[0].name, expected) << c.what << " in the " << pass;
+            EXPECT_EQ(calls[0].args[0], c.firstArg) << c.what << " in the " << pass;
+        }
+    }
+    Sampler2Texture = nullptr;
+
+    // The record's own preset request makes no device call.
+    ClearRecord(vsRecord);
+    vsRecord.PresIndex = 0;
+    vsRecord.Preset.Id = 0x42;
+    RequestedDrawPreset.Pending = false;
+    Bind(true, false);
+    int start = Rec_CallCount();
+    Draw();
+    EXPECT_EQ(Rec_CallCount(), start + 1);
+    EXPECT_TRUE(RequestedDrawPreset.Pending);
+    EXPECT_EQ(RequestedDrawPreset.Preset.Id, 0x42u);
+    RequestedDrawPreset = DrawPresetRequest();
 }
