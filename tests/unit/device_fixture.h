@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/device_creation.h"
+#include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
 #include "core/frame_draw_hooks.h"
@@ -20,6 +21,8 @@
 #include "render/sampler_captures.h"
 #include "settings/general.h"
 #include "shaders/shader_wrappers.h"
+#include "stereo/stereo_param_texture.h"
+#include "stereo/stereo_state.h"
 #include "word32.h"
 
 inline void ResetDeviceGlobals() {
@@ -106,6 +109,12 @@ protected:
         device->Release();
         deviceEx->Release();
         factory->Release();
+        // So are the per-device resources the creations made, so that no later test's frame
+        // work refreshes a texture of these devices.
+        ReleaseWTexture();
+        if (StereoParamTexture) StereoParamTexture->Release();
+        StereoParamTexture = nullptr;
+        CurrentStereoState = nullptr;
     }
 
     IDirect3D9Ex* realFactory = nullptr;

@@ -12,7 +12,7 @@
 #include "device_fixture.h"
 #include "nvapi_standin.h"
 #include "rec_d3d9.h"
-#include "render/key_bindings.h"
+#include "records/key_binding_record.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
 #include "stereo/presets.h"
