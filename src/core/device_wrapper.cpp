@@ -4,6 +4,8 @@
 #include "core/frame_draw_hooks.h"
 #include "render/frame_work.h"
 #include "settings/general.h"
+#include "shaders/shader_binding.h"
+#include "shaders/shader_creation.h"
 
 uint32_t StreamOffset = 0;
 IDirect3DVertexBuffer9* StreamVertexBuffer = nullptr;
@@ -156,12 +158,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawIndexedPrimitiveUP(D3DPRIMITIV
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateVertexShader(const DWORD* byte_code,
                                                                  IDirect3DVertexShader9** shader) {
-    return Inner->CreateVertexShader(byte_code, shader);
+    return CreateWrappedVertexShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetVertexShader(IDirect3DVertexShader9* pShader) {
-    return Inner->SetVertexShader(pShader);
+    return BindVertexShader(Inner, pShader);
 }
 
 template <class I>
@@ -176,12 +178,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetStreamSource(UINT StreamNumber,
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreatePixelShader(const DWORD* byte_code,
                                                                 IDirect3DPixelShader9** shader) {
-    return Inner->CreatePixelShader(byte_code, shader);
+    return CreateWrappedPixelShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetPixelShader(IDirect3DPixelShader9* pShader) {
-    return Inner->SetPixelShader(pShader);
+    return BindPixelShader(Inner, pShader);
 }
 
 template class DeviceBehaviour<IDirect3DDevice9>;
