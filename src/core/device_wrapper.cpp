@@ -2,14 +2,12 @@
 
 #include "core/device_creation.h"
 #include "core/frame_draw_hooks.h"
+#include "core/surface_creation.h"
 #include "render/frame_work.h"
+#include "render/texture_identification.h"
 #include "settings/general.h"
 #include "shaders/shader_binding.h"
 #include "shaders/shader_creation.h"
-
-uint32_t StreamOffset = 0;
-IDirect3DVertexBuffer9* StreamVertexBuffer = nullptr;
-DWORD LastSetFVF = 0;
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::QueryInterface(REFIID riid, void** ppvObj) {
@@ -43,7 +41,7 @@ template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                                             D3DFORMAT Format, D3DPOOL Pool,
                                                             IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
-    return Inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
+    return CreateRuledTexture(Inner, Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
 }
 
 template <class I>
@@ -52,8 +50,10 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateRenderTarget(UINT Width, UIN
                                                                  DWORD MultisampleQuality, WINBOOL Lockable,
                                                                  IDirect3DSurface9** ppSurface,
                                                                  HANDLE* pSharedHandle) {
-    return Inner->CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
-                                     pSharedHandle);
+    return CreateRuledSurface(Inner, SurfaceKind::RenderTarget, Width, Height, Format, [&](UINT width, UINT height) {
+        return Inner->CreateRenderTarget(width, height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
+                                         pSharedHandle);
+    });
 }
 
 template <class I>
@@ -62,14 +62,18 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateDepthStencilSurface(UINT Wid
                                                                         DWORD MultisampleQuality, WINBOOL Discard,
                                                                         IDirect3DSurface9** ppSurface,
                                                                         HANDLE* pSharedHandle) {
-    return Inner->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality, Discard,
-                                            ppSurface, pSharedHandle);
+    return CreateRuledSurface(Inner, SurfaceKind::DepthStencilSurface, Width, Height, Format,
+                              [&](UINT width, UINT height) {
+                                  return Inner->CreateDepthStencilSurface(width, height, Format, MultiSample,
+                                                                          MultisampleQuality, Discard, ppSurface,
+                                                                          pSharedHandle);
+                              });
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
                                                             IDirect3DBaseTexture9* pDestinationTexture) {
-    return Inner->UpdateTexture(pSourceTexture, pDestinationTexture);
+    return UpdateTexturePassingCrc(Inner, pSourceTexture, pDestinationTexture);
 }
 
 template <class I>
@@ -83,7 +87,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateOffscreenPlainSurface(UINT W
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::BeginScene() {
-    return Inner->BeginScene();
+    return BeginSceneClearingStages(Inner);
 }
 
 template <class I>
@@ -105,7 +109,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetViewport(const D3DVIEWPORT9* vi
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-    return Inner->SetTexture(Stage, pTexture);
+    return SetTextureRecordingStage(Inner, Stage, pTexture);
 }
 
 template <class I>
@@ -206,8 +210,10 @@ HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateRenderTargetEx(UINT width, 
                                                                     DWORD multisample_quality, WINBOOL lockable,
                                                                     IDirect3DSurface9** surface,
                                                                     HANDLE* shared_handle, DWORD usage) {
-    return Inner->CreateRenderTargetEx(width, height, format, multisample_type, multisample_quality, lockable,
-                                       surface, shared_handle, usage);
+    return CreateRuledSurface(Inner, SurfaceKind::RenderTarget, width, height, format, [&](UINT w, UINT h) {
+        return Inner->CreateRenderTargetEx(w, h, format, multisample_type, multisample_quality, lockable, surface,
+                                           shared_handle, usage);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateDepthStencilSurfaceEx(UINT width, UINT height,
@@ -217,8 +223,10 @@ HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateDepthStencilSurfaceEx(UINT 
                                                                            WINBOOL discard,
                                                                            IDirect3DSurface9** surface,
                                                                            HANDLE* shared_handle, DWORD usage) {
-    return Inner->CreateDepthStencilSurfaceEx(width, height, format, multisample_type, multisample_quality,
-                                              discard, surface, shared_handle, usage);
+    return CreateRuledSurface(Inner, SurfaceKind::DepthStencilSurface, width, height, format, [&](UINT w, UINT h) {
+        return Inner->CreateDepthStencilSurfaceEx(w, h, format, multisample_type, multisample_quality, discard,
+                                                  surface, shared_handle, usage);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/device_creation.h"
+#include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
 #include "core/frame_draw_hooks.h"
@@ -17,6 +18,8 @@
 #include "render/draw_work.h"
 #include "render/frame_work.h"
 #include "settings/general.h"
+#include "stereo/stereo_param_texture.h"
+#include "stereo/stereo_state.h"
 #include "word32.h"
 
 inline void ResetDeviceGlobals() {
@@ -31,6 +34,11 @@ inline void ResetDeviceGlobals() {
     WRenderTargetIndex = -1;
     std::memset(FetchedConsts, 0, sizeof FetchedConsts);
     std::memset(FetchedConstReset, 0, sizeof FetchedConstReset);
+    FetchedMatrix = FetchedMatrix1 = OutputMatrix = OutputMatrix1 = D3DXMATRIX(
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    OutputMatrixInverse = OutputMatrix1Inverse = FetchedTexMatrix = OutputMatrix;
+    MatricesPending = true;
+    std::memset(TexCounterValue, 0, sizeof TexCounterValue);
     FrameWorkObserver = nullptr;
     DrawWorkObserver = nullptr;
 }
@@ -89,6 +97,12 @@ protected:
         device->Release();
         deviceEx->Release();
         factory->Release();
+        // So are the per-device resources the creations made, so that no later test's frame
+        // work refreshes a texture of these devices.
+        ReleaseWTexture();
+        if (StereoParamTexture) StereoParamTexture->Release();
+        StereoParamTexture = nullptr;
+        CurrentStereoState = nullptr;
     }
 
     IDirect3D9Ex* realFactory = nullptr;

@@ -137,7 +137,9 @@ TEST_F(HookTest, EndSceneRunsTheFrameWorkOnlyWithUseEndScene) {
             EXPECT_TRUE(frames[0].fromEndScene);
             EXPECT_EQ(frames[0].device, realDevice);
             EXPECT_EQ(frames[1].device, realDeviceEx);
-            EXPECT_EQ(Rec_FindCall("EndScene", start), frames[0].loggedBefore);
+            // Before the real EndScene; the frame work's own calls (the first frame refreshes
+            // the stereo parameter texture) may come between.
+            EXPECT_GE(Rec_FindCall("EndScene", start), frames[0].loggedBefore);
         }
         EXPECT_FALSE(frames.back().fromEndScene);
     }
