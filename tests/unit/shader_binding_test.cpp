@@ -38,10 +38,9 @@ std::vector<Call> CallsOn(const void* self) {
     return calls;
 }
 
-IDirect3DTexture9* const FakeStereoTexture = reinterpret_cast<IDirect3DTexture9*>(0x7E570000);
-
 // Binding through both device wrappers, with shaders made on the stand-in, and the globals
-// that binding reads and writes put back afterwards.
+// that binding reads and writes put back afterwards. The stereo parameter texture is the one
+// that the fixture's device creation made.
 template <class Kind>
 class ShaderBindingTest : public DeviceTest {
 protected:
@@ -54,7 +53,6 @@ protected:
         PixelShaderRecords.clear();
         CurrentVSWrapper = nullptr;
         CurrentPSWrapper = nullptr;
-        StereoParamTexture = FakeStereoTexture;
         DefVSSampler = 257;
         DefVSViewSizeConst = -1;
         StereoActivated = false;
@@ -100,7 +98,6 @@ private:
     SavedValue<FakeVertexShader9*> currentVS{CurrentVSWrapper};
     SavedValue<FakePixelShader9*> currentPS{CurrentPSWrapper};
     SavedValue<bool> stereoActivated{StereoActivated};
-    SavedValue<IDirect3DTexture9*> stereoTexture{StereoParamTexture};
     SavedValue<float[4]> viewSize{ViewSize};
     SavedValue<float[PresetConstCount]> presetConsts{PresetConsts};
     SavedValue<int32_t> vsSampler{DefVSSampler};
@@ -164,7 +161,8 @@ TYPED_TEST(ShaderBindingTest, ReleasingTheBoundWrapperForTheLastTimeClearsTheCur
 using PixelShaderBindingTest = ShaderBindingTest<PixelKind>;
 
 TEST_F(PixelShaderBindingTest, AReplacedPixelShaderBringsItsPairedShaderStereoTextureAndConstants) {
-    const auto texture = Word32(FakeStereoTexture);
+    ASSERT_NE(StereoParamTexture, nullptr);
+    const auto texture = Word32(StereoParamTexture);
     const auto viewSize = Word32(static_cast<const float*>(ViewSize));
     const auto presets1 = Word32(static_cast<const float*>(&PresetConsts[0]));
     const auto presets2 = Word32(static_cast<const float*>(&PresetConsts[4]));
