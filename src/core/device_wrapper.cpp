@@ -7,6 +7,8 @@
 #include "render/frame_work.h"
 #include "render/texture_identification.h"
 #include "settings/general.h"
+#include "shaders/shader_binding.h"
+#include "shaders/shader_creation.h"
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::QueryInterface(REFIID riid, void** ppvObj) {
@@ -162,12 +164,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawIndexedPrimitiveUP(D3DPRIMITIV
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateVertexShader(const DWORD* byte_code,
                                                                  IDirect3DVertexShader9** shader) {
-    return Inner->CreateVertexShader(byte_code, shader);
+    return CreateWrappedVertexShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetVertexShader(IDirect3DVertexShader9* pShader) {
-    return Inner->SetVertexShader(pShader);
+    return BindVertexShader(Inner, pShader);
 }
 
 template <class I>
@@ -182,12 +184,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetStreamSource(UINT StreamNumber,
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreatePixelShader(const DWORD* byte_code,
                                                                 IDirect3DPixelShader9** shader) {
-    return Inner->CreatePixelShader(byte_code, shader);
+    return CreateWrappedPixelShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetPixelShader(IDirect3DPixelShader9* pShader) {
-    return Inner->SetPixelShader(pShader);
+    return BindPixelShader(Inner, pShader);
 }
 
 template class DeviceBehaviour<IDirect3DDevice9>;

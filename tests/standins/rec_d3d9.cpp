@@ -1,10 +1,12 @@
 #include "rec_d3d9.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/d3d9_methods.h"
@@ -33,6 +35,10 @@ struct State {
     std::set<const void*> textures;
     std::set<const void*> vertexBuffers;
     std::set<const void*> declarations;
+    std::set<const void*> cubeTextures;
+    // What each device has bound as texture, render target and depth-stencil surface, by
+    // (device, slot); kept without references and dropped when the object or device goes.
+    std::map<std::pair<const void*, DWORD>, void*> bound;
     UINT rowPadding = 0;  // bytes added to the pitch of each surface made from now on
     int updateSurfaceSeen = -1;  // -1 none; else bit 0: a rect came, bit 1: a point came
     RECT updateRect = {};
@@ -91,7 +97,13 @@ template <class I>
 class RecObject : public I {
 public:
     RecObject() { ++S().live; }
-    virtual ~RecObject() { --S().live; }
+    virtual ~RecObject() {
+        --S().live;
+        auto& bound = S().bound;
+        for (auto it = bound.begin(); it != bound.end();) {
+            it = it->first.first == this || it->second == this ? bound.erase(it) : std::next(it);
+        }
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         Log(this, "QueryInterface", &riid, ppv);
@@ -269,8 +281,21 @@ public:
     }
     ~RecSurface() override { S().surfaces.erase(this); }
 
+    // The texture whose level it is, for the interfaces a texture answers; nothing for any other
+    // surface (the device, which a real surface would answer, is not given).
     HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** ppContainer) override {
-        return Recorder<HRESULT>{this, "GetContainer"}(&riid, ppContainer);
+        if (S().plainRecording) return Recorder<HRESULT>{this, "GetContainer"}(&riid, ppContainer);
+        Log(this, "GetContainer", &riid, ppContainer);
+        if (!ppContainer) return D3DERR_INVALIDCALL;
+        *ppContainer = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetContainer", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!container || !(IsEqualGUID(riid, IID_IDirect3DTexture9) || IsEqualGUID(riid, IID_IDirect3DBaseTexture9) ||
+                            IsEqualGUID(riid, IID_IDirect3DResource9) || IsEqualGUID(riid, IID_IUnknown)))
+            return E_NOINTERFACE;
+        container->AddRef();
+        *ppContainer = container;
+        return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* pDesc) override {
         Log(this, "GetDesc", pDesc);
@@ -306,6 +331,7 @@ public:
     D3DSURFACE_DESC desc = {};
     UINT pitch;
     std::vector<uint8_t> bits;
+    IDirect3DTexture9* container = nullptr;  // the texture of a level surface, while it lives
 
 protected:
     bool Answers(REFIID riid) const override {
@@ -347,12 +373,16 @@ public:
         for (UINT i = 0; i < levels; ++i) {
             UINT w = width >> i, h = height >> i;
             levelSurfaces.push_back(new RecSurface(w ? w : 1, h ? h : 1, format, usage, pool));
+            levelSurfaces.back()->container = this;
         }
         S().textures.insert(this);
     }
     ~RecTexture() override {
         S().textures.erase(this);
-        for (RecSurface* level : levelSurfaces) level->Release();
+        for (RecSurface* level : levelSurfaces) {
+            level->container = nullptr;
+            level->Release();
+        }
     }
 
     REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
@@ -401,6 +431,34 @@ protected:
     bool Answers(REFIID riid) const override {
         return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
                IsEqualGUID(riid, IID_IDirect3DBaseTexture9) || IsEqualGUID(riid, IID_IDirect3DTexture9);
+    }
+};
+
+// A cube texture without memory: it only tells itself apart from a 2D texture.
+class RecCubeTexture final : public RecResource<IDirect3DCubeTexture9> {
+public:
+    RecCubeTexture() { S().cubeTextures.insert(this); }
+    ~RecCubeTexture() override { S().cubeTextures.erase(this); }
+
+    REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
+    REC_METHOD(DWORD, GetLOD, (), ())
+    REC_METHOD(DWORD, GetLevelCount, (), ())
+    REC_METHOD(HRESULT, SetAutoGenFilterType, (D3DTEXTUREFILTERTYPE FilterType), (FilterType))
+    REC_METHOD(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType, (), ())
+    REC_METHOD(void, GenerateMipSubLevels, (), ())
+    REC_METHOD(HRESULT, GetLevelDesc, (UINT level, D3DSURFACE_DESC* desc), (level, desc))
+    REC_METHOD(HRESULT, GetCubeMapSurface, (D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface),
+               (face, level, surface))
+    REC_METHOD(HRESULT, LockRect,
+               (D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags),
+               (face, level, locked, rect, flags))
+    REC_METHOD(HRESULT, UnlockRect, (D3DCUBEMAP_FACES face, UINT level), (face, level))
+    REC_METHOD(HRESULT, AddDirtyRect, (D3DCUBEMAP_FACES face, const RECT* dirty_rect), (face, dirty_rect))
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DBaseTexture9) || IsEqualGUID(riid, IID_IDirect3DCubeTexture9);
     }
 };
 
@@ -791,6 +849,113 @@ public:
         return D3D_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                                D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture,
+                                                HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateCubeTexture(EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture,
+                                                    pSharedHandle);
+        Log(this, "CreateCubeTexture", EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture, pSharedHandle);
+        if (!ppCubeTexture) return D3DERR_INVALIDCALL;
+        *ppCubeTexture = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateCubeTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppCubeTexture = new RecCubeTexture();
+        return D3D_OK;
+    }
+
+    // Textures per sampler stage, render targets and the depth-stencil surface: what was set is
+    // what a getter hands back (with a reference, as the runtime's getters add one). Unlike the
+    // runtime the device holds no reference of its own, so that tests count only the game's and
+    // the system's; an object that goes is unbound. Pointers that are no stand-in object are
+    // only recorded. A scripted result is answered without any effect.
+    HRESULT STDMETHODCALLTYPE SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+        if (S().plainRecording) return RecDeviceBase::SetTexture(Stage, pTexture);
+        Log(this, "SetTexture", Stage, pTexture);
+        uint32_t scripted;
+        if (Scripted("SetTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!IsSamplerStage(Stage)) return D3DERR_INVALIDCALL;
+        if (!pTexture || S().textures.count(pTexture) || S().cubeTextures.count(pTexture))
+            Bind(TextureSlot + Stage, pTexture);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override {
+        if (S().plainRecording) return RecDeviceBase::GetTexture(Stage, ppTexture);
+        Log(this, "GetTexture", Stage, ppTexture);
+        return HandOut("GetTexture", IsSamplerStage(Stage), TextureSlot + Stage, D3D_OK, ppTexture);
+    }
+    // Setting render target 0 resets the viewport to the whole of the new target; index 0 cannot
+    // be left without a target, and there are four.
+    HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+        if (S().plainRecording) return RecDeviceBase::SetRenderTarget(RenderTargetIndex, pRenderTarget);
+        Log(this, "SetRenderTarget", RenderTargetIndex, pRenderTarget);
+        uint32_t scripted;
+        if (Scripted("SetRenderTarget", &scripted)) return static_cast<HRESULT>(scripted);
+        if (RenderTargetIndex >= RenderTargetCount || (RenderTargetIndex == 0 && !pRenderTarget))
+            return D3DERR_INVALIDCALL;
+        const RecSurface* surface = FindSurface(pRenderTarget);
+        if (pRenderTarget && !surface) return D3D_OK;
+        Bind(RenderTargetSlot + RenderTargetIndex, pRenderTarget);
+        if (RenderTargetIndex == 0) viewport = D3DVIEWPORT9{0, 0, surface->desc.Width, surface->desc.Height, 0, 1};
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
+        if (S().plainRecording) return RecDeviceBase::GetRenderTarget(RenderTargetIndex, ppRenderTarget);
+        Log(this, "GetRenderTarget", RenderTargetIndex, ppRenderTarget);
+        return HandOut("GetRenderTarget", RenderTargetIndex < RenderTargetCount, RenderTargetSlot + RenderTargetIndex,
+                       D3DERR_NOTFOUND, ppRenderTarget);
+    }
+    HRESULT STDMETHODCALLTYPE SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override {
+        if (S().plainRecording) return RecDeviceBase::SetDepthStencilSurface(pNewZStencil);
+        Log(this, "SetDepthStencilSurface", pNewZStencil);
+        uint32_t scripted;
+        if (Scripted("SetDepthStencilSurface", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pNewZStencil || FindSurface(pNewZStencil)) Bind(DepthStencilSlot, pNewZStencil);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override {
+        if (S().plainRecording) return RecDeviceBase::GetDepthStencilSurface(ppZStencilSurface);
+        Log(this, "GetDepthStencilSurface", ppZStencilSurface);
+        return HandOut("GetDepthStencilSurface", true, DepthStencilSlot, D3DERR_NOTFOUND, ppZStencilSurface);
+    }
+    // Sampler states and the viewport are kept as set; a state never set reads 0.
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+        if (S().plainRecording) return RecDeviceBase::SetSamplerState(Sampler, Type, Value);
+        Log(this, "SetSamplerState", Sampler, Type, Value);
+        uint32_t scripted;
+        if (Scripted("SetSamplerState", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!IsSamplerStage(Sampler)) return D3DERR_INVALIDCALL;
+        samplerStates[{Sampler, Type}] = Value;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override {
+        if (S().plainRecording) return RecDeviceBase::GetSamplerState(Sampler, Type, pValue);
+        Log(this, "GetSamplerState", Sampler, Type, pValue);
+        uint32_t scripted;
+        if (Scripted("GetSamplerState", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pValue || !IsSamplerStage(Sampler)) return D3DERR_INVALIDCALL;
+        auto found = samplerStates.find({Sampler, Type});
+        *pValue = found == samplerStates.end() ? 0 : found->second;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* pViewport) override {
+        if (S().plainRecording) return RecDeviceBase::SetViewport(pViewport);
+        Log(this, "SetViewport", pViewport);
+        uint32_t scripted;
+        if (Scripted("SetViewport", &scripted)) return static_cast<HRESULT>(scripted);
+        if (pViewport) viewport = *pViewport;  // none is only recorded
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9* pViewport) override {
+        if (S().plainRecording) return RecDeviceBase::GetViewport(pViewport);
+        Log(this, "GetViewport", pViewport);
+        uint32_t scripted;
+        if (Scripted("GetViewport", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pViewport) return D3DERR_INVALIDCALL;
+        *pViewport = viewport;
+        return D3D_OK;
+    }
+
     // Float constant registers, one file per kind and device, zero at first: what a Set wrote a
     // Get reads back. A range past the file or a null pointer is refused; a scripted result
     // touches nothing.
@@ -855,11 +1020,43 @@ private:
         return D3D_OK;
     }
 
+    // Slots of S().bound: textures by stage, then the render targets, then the depth-stencil surface.
+    static constexpr DWORD TextureSlot = 0, RenderTargetSlot = 0x1000, DepthStencilSlot = 0x2000;
+    static constexpr DWORD RenderTargetCount = 4;
+    // The pixel stages and the displacement map and vertex texture samplers.
+    static bool IsSamplerStage(DWORD stage) {
+        return stage < 16 || (stage >= D3DDMAPSAMPLER && stage <= D3DVERTEXTEXTURESAMPLER3);
+    }
+
+    void Bind(DWORD slot, void* object) {
+        if (object) {
+            S().bound[{this, slot}] = object;
+        } else {
+            S().bound.erase({this, slot});
+        }
+    }
+    // What slot holds, with a reference; empty answers what the runtime answers for nothing there.
+    template <class I>
+    HRESULT HandOut(const char* name, bool valid, DWORD slot, HRESULT empty, I** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = nullptr;
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if (!valid) return D3DERR_INVALIDCALL;
+        auto found = S().bound.find({this, slot});
+        if (found == S().bound.end()) return empty;
+        *out = static_cast<I*>(found->second);
+        (*out)->AddRef();
+        return D3D_OK;
+    }
+
     IDirect3D9Ex* factory;
     static constexpr UINT StreamCount = 16;
     HeldObject<IDirect3DVertexBuffer9> streams[StreamCount];
     UINT streamOffsets[StreamCount] = {}, streamStrides[StreamCount] = {};
     HeldObject<IDirect3DVertexDeclaration9> declaration;
+    std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates;
+    D3DVIEWPORT9 viewport = {};
     float vertexConstants[256][4] = {};
     float pixelConstants[224][4] = {};
 };

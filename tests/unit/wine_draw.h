@@ -3,9 +3,11 @@
 // device really render.
 #include <d3d9.h>
 
-// Clears the back buffer to dark blue, draws one pre-transformed green triangle over its
-// top-left 64x48 pixels and reads back the pixel at (32, 10), inside the triangle (alpha set);
-// 0 when the back buffer cannot be read.
+#include "back_buffer_pixel.h"
+
+// Clears the X8R8G8B8 back buffer to dark blue, draws one pre-transformed green triangle over
+// its top-left 64x48 pixels and reads back the pixel at (32, 10), inside the triangle (alpha
+// set); 0 when the back buffer cannot be read.
 inline D3DCOLOR DrawAndReadBack(IDirect3DDevice9* device) {
     struct Vertex { float x, y, z, rhw; D3DCOLOR color; };
     const Vertex triangle[3] = {{0, 0, 0.5f, 1, 0xFF20C040}, {64, 0, 0.5f, 1, 0xFF20C040}, {32, 48, 0.5f, 1, 0xFF20C040}};
@@ -17,20 +19,11 @@ inline D3DCOLOR DrawAndReadBack(IDirect3DDevice9* device) {
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex));
     device->EndScene();
 
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+    IDirect3DSurface9* back = nullptr;
     D3DSURFACE_DESC desc = {};
-    D3DCOLOR pixel = 0;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                      nullptr)) &&
-        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
-        D3DLOCKED_RECT locked = {};
-        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            pixel = static_cast<const D3DCOLOR*>(locked.pBits)[10 * locked.Pitch / 4 + 32] | 0xFF000000;
-            copy->UnlockRect();
-        }
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+        back->GetDesc(&desc);
+        back->Release();
     }
-    if (copy) copy->Release();
-    if (back) back->Release();
-    return pixel;
+    return BackBufferPixel(device, desc.Width, desc.Height, 32, 10);
 }
