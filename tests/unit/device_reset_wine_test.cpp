@@ -1,9 +1,21 @@
 // Reset through the device wrapper on Wine's real d3d9, which refuses a Reset while any
 // default-pool resource lives: the system's own textures must not stand in the way, the device
 // renders afterwards, and the game's last release still frees it.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/d3dx_library.h"
 #include "core/device_resources.h"
 #include "core/device_wrapper.h"
+#include "records/override_records.h"
+#include "saved_value.h"
+#include "shader_record_fixture.h"
+#include "shaders/shader_wrappers.h"
 #include "stereo/stereo_param_texture.h"
+#include "temp_dir.h"
 #include "wine_draw.h"
 #include "wine_wrapped_device.h"
 
@@ -93,5 +105,60 @@ TEST_F(WineDeviceReset, AResetTheRuntimeRefusesStillMakesTheResourcesAgain) {
     pp = Presentation(96, 64);
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     EXPECT_EQ(DrawAndReadBack(device), 0xFF20C040u);
+    ExpectLastReleaseFrees(device, factoryCount);
+}
+
+// A shader replaced from its override file before a Reset that empties the live lists still
+// draws with its replacement once the game binds it again.
+TEST_F(WineDeviceReset, AReplacedShaderStillDrawsWithItsReplacementAfterAReset) {
+    SavedValue<std::vector<ShaderOverrideRecord*>> templates{PixelShaderTemplates}, records{PixelShaderRecords};
+    SavedValue<int32_t> clearShaders{ClearShaders}, method{OverrideMethod};
+    PixelShaderTemplates.clear();
+    PixelShaderRecords.clear();
+    ClearShaders = 1;
+    OverrideMethod = 1;
+
+    // The game's shader draws blue; the file named by the CRC-32 of its code draws red.
+    const char gameSource[] = "ps_2_0\ndef c0, 0, 0, 1, 1\nmov oC0, c0\n";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_NE(D3DX().AssembleShader, nullptr);
+    ASSERT_EQ(D3DX().AssembleShader(gameSource, sizeof gameSource - 1, nullptr, nullptr, 0, &code, nullptr), D3D_OK);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, static_cast<const Bytef*>(code->GetBufferPointer()), static_cast<uInt>(code->GetBufferSize())));
+    char id[9];
+    std::snprintf(id, sizeof id, "%08X", crc);
+    TempDir dir;
+    dir.MakeDir("ShaderOverride");
+    dir.MakeDir("ShaderOverride\\PixelShaders");
+    dir.Write(std::string("ShaderOverride\\PixelShaders\\") + id + ".txt", "ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+    CurrentDir inDir(dir.Path());
+    const std::string path = std::string(".\\ShaderOverride\\PixelShaders\\") + id + ".txt";
+    auto* found = new ShaderOverrideRecord(path.c_str(), 0, -1, crc, id, true);
+    ClearRecord(*found);  // no per-draw step: only the replacement draws
+    PixelShaderTemplates.push_back(found);
+
+    ULONG factoryCount = Count(real);
+    IDirect3DDevice9* device = Create();
+    ASSERT_NE(device, nullptr);
+    IDirect3DPixelShader9* shader = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader), D3D_OK);
+    code->Release();
+    ASSERT_TRUE(IsSystemWrapper(shader));
+    ShaderOverrideRecord* record = static_cast<FakePixelShader9*>(shader)->Record;
+    ASSERT_NE(record, nullptr) << "the override file was not taken";
+    device->SetPixelShader(shader);
+    EXPECT_EQ(DrawAndReadBack(device), 0xFFFF0000u);
+
+    D3DPRESENT_PARAMETERS pp = Presentation(96, 64);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_TRUE(PixelShaderRecords.empty());
+    device->SetPixelShader(shader);  // a Reset unbinds everything
+    EXPECT_EQ(DrawAndReadBack(device), 0xFFFF0000u);
+
+    // Dropped from its list, the record outlives its wrapper; it holds the replacement.
+    device->SetPixelShader(nullptr);
+    shader->Release();
+    delete record;
+    DestroyTemplates(PixelShaderTemplates);
     ExpectLastReleaseFrees(device, factoryCount);
 }

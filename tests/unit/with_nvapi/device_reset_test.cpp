@@ -13,6 +13,7 @@
 #include "core/device_resources.h"
 #include "device_fixture.h"
 #include "nvapi_standin.h"
+#include "saved_value.h"
 #include "records/override_records.h"
 #include "records/surface_mode_rule.h"
 #include "records/key_binding_record.h"
@@ -20,6 +21,7 @@
 #include "render/sampler_captures.h"
 #include "render/texture_identification.h"
 #include "settings/direct_input.h"
+#include "shaders/shader_wrappers.h"
 #include "stereo/presets.h"
 #include "stereo/stereo_param_texture.h"
 #include "stereo/stereo_state.h"
@@ -72,37 +74,6 @@ const Entry AllEntries[] = {Entry::FakeDeviceReset, Entry::ExDeviceReset, Entry:
 
 const char* RealCallOf(Entry entry) { return entry == Entry::ExDeviceResetEx ? "ResetEx" : "Reset"; }
 
-// Every process-wide value these tests change, as it was before.
-struct SavedGlobals {
-    int32_t forceWidth = ForceWidth, forceHeight = ForceHeight, forceRefRate = ForceRefRate;
-    int32_t depthForceWidth = DepthForceWidth, depthForceHeight = DepthForceHeight;
-    int32_t depthFrom = DepthGetDepthResFrom, depthFormat = DepthWFormat, clearShaders = ClearShaders;
-    bool makeW = MakeWTexture, initMouse = InitMouse, curDirAtLoad = GetCurDirAtLoad;
-    int32_t modes[4] = {DefSurfaceCreationMode, DefRtCreationMode, DefDepthStencilSurfaceMode,
-                        DefSquareSurfaceMode};
-    int32_t lastMode = LastSurfaceCreationMode;
-    uint32_t wWidth = WTextureWidth, wHeight = WTextureHeight;
-    PresetRecord defaultPreset = DefaultPreset;
-    StereoState* stereoState = CurrentStereoState;
-    bool stereoActivated = StereoActivated;
-    std::string loadDirectory = LoadDirectory;
-
-    void Restore() const {
-        ForceWidth = forceWidth, ForceHeight = forceHeight, ForceRefRate = forceRefRate;
-        DepthForceWidth = depthForceWidth, DepthForceHeight = depthForceHeight;
-        DepthGetDepthResFrom = depthFrom, DepthWFormat = depthFormat, ClearShaders = clearShaders;
-        MakeWTexture = makeW, InitMouse = initMouse, GetCurDirAtLoad = curDirAtLoad;
-        DefSurfaceCreationMode = modes[0], DefRtCreationMode = modes[1];
-        DefDepthStencilSurfaceMode = modes[2], DefSquareSurfaceMode = modes[3];
-        LastSurfaceCreationMode = lastMode;
-        WTextureWidth = wWidth, WTextureHeight = wHeight;
-        DefaultPreset = defaultPreset;
-        CurrentStereoState = stereoState;
-        StereoActivated = stereoActivated;
-        std::snprintf(LoadDirectory, sizeof LoadDirectory, "%s", loadDirectory.c_str());
-    }
-};
-
 class DeviceReset : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,12 +94,11 @@ protected:
         DefSurfaceCreationMode = DefRtCreationMode = DefDepthStencilSurfaceMode = DefSquareSurfaceMode = 0;
         WTextureWidth = WTextureHeight = 0;
         std::memset(PresetConsts, 0, sizeof PresetConsts);
-        savedRules_[0].swap(SurfaceCreationModeList);
-        savedRules_[1].swap(RtCreationModeList);
-        savedRules_[2].swap(DepthStencilSurfaceModeList);
-        savedRecords_[0].swap(VertexShaderRecords);
-        savedRecords_[1].swap(PixelShaderRecords);
-        savedBindings_.swap(PresetsKeysList);
+        for (auto* rules : {&SurfaceCreationModeList, &RtCreationModeList, &DepthStencilSurfaceModeList})
+            rules->clear();
+        VertexShaderRecords.clear();
+        PixelShaderRecords.clear();
+        PresetsKeysList.clear();
         current_ = std::make_unique<CurrentDir>(dir_.Path());  // no settings file but the test's
         order.clear();
         names.clear();
@@ -148,15 +118,7 @@ protected:
         factory->Release();
         ClearStageTextures();
         Sampler1Texture = Sampler2Texture = Sampler3Texture = nullptr;
-        SurfaceCreationModeList.swap(savedRules_[0]);
-        RtCreationModeList.swap(savedRules_[1]);
-        DepthStencilSurfaceModeList.swap(savedRules_[2]);
-        VertexShaderRecords.swap(savedRecords_[0]);
-        PixelShaderRecords.swap(savedRecords_[1]);
-        PresetsKeysList.swap(savedBindings_);
         current_.reset();
-        std::memset(PresetConsts, 0, sizeof PresetConsts);
-        saved_.Restore();
         ResetDeviceGlobals();
         Rec_Reset();
         Nv_Reset();
@@ -207,11 +169,27 @@ protected:
     TempDir dir_;
 
 private:
-    SavedGlobals saved_;
     std::unique_ptr<CurrentDir> current_;
-    std::vector<SurfaceModeRule> savedRules_[3];
-    std::vector<ShaderOverrideRecord*> savedRecords_[2];
-    std::vector<KeyBinding*> savedBindings_;
+    // Every process-wide value these tests change, given back as it was.
+    SavedValue<int32_t> forceRefRate_{ForceRefRate}, depthForceWidth_{DepthForceWidth},
+        depthForceHeight_{DepthForceHeight}, depthFrom_{DepthGetDepthResFrom}, depthFormat_{DepthWFormat},
+        clearShaders_{ClearShaders}, lastMode_{LastSurfaceCreationMode};
+    SavedValue<int32_t> modes_[4] = {SavedValue<int32_t>{DefSurfaceCreationMode},
+                                      SavedValue<int32_t>{DefRtCreationMode},
+                                      SavedValue<int32_t>{DefDepthStencilSurfaceMode},
+                                      SavedValue<int32_t>{DefSquareSurfaceMode}};
+    SavedValue<bool> makeW_{MakeWTexture}, initMouse_{InitMouse}, curDirAtLoad_{GetCurDirAtLoad},
+        stereoActivated_{StereoActivated};
+    SavedValue<uint32_t> wWidth_{WTextureWidth}, wHeight_{WTextureHeight};
+    SavedValue<float[PresetConstCount]> presetConsts_{PresetConsts};
+    SavedValue<PresetRecord> defaultPreset_{DefaultPreset};
+    SavedValue<StereoState*> stereoState_{CurrentStereoState};
+    SavedValue<char[LoadPathSize]> loadDirectory_{LoadDirectory};
+    SavedValue<std::vector<SurfaceModeRule>> textureRules_{SurfaceCreationModeList}, targetRules_{RtCreationModeList},
+        depthRules_{DepthStencilSurfaceModeList};
+    SavedValue<std::vector<ShaderOverrideRecord*>> vertexRecords_{VertexShaderRecords},
+        pixelRecords_{PixelShaderRecords};
+    SavedValue<std::vector<KeyBinding*>> bindings_{PresetsKeysList};
 };
 }  // namespace
 
@@ -553,32 +531,64 @@ TEST_F(DeviceReset, StageTablesCapturesAndStereoActivatedAreClearedBeforeTheReal
     EXPECT_FALSE(StereoActivated);
 }
 
-TEST_F(DeviceReset, ClearShadersOneEmptiesTheLiveListsWithoutDestroyingTheirRecords) {
+// With ClearShaders 1 the live lists are emptied, but the records stay with their wrappers,
+// which go on binding their replacements; any other value leaves the lists alone.
+TEST_F(DeviceReset, ClearShadersOneEmptiesTheLiveListsAndTheWrappersKeepTheirReplacements) {
     IDirect3DDevice9* device = Create(Entry::FakeDeviceReset);
     ASSERT_NE(device, nullptr);
+    IDirect3DDevice9Ex* real = Rec_LastDevice();
+    const DWORD vsCode[] = {0xFFFE0200, 0x0000FFFF};  // vs_2_0, end
+    const DWORD psCode[] = {0xFFFF0200, 0x0000FFFF};  // ps_2_0, end
     for (int32_t clearShaders : {0, 1, 2}) {
         SCOPED_TRACE(clearShaders);
-        auto* vs = new ShaderOverrideRecord(nullptr, 0, -1, 0x11111111u, "11111111", true);
-        auto* ps = new ShaderOverrideRecord(nullptr, 0, -1, 0x22222222u, "22222222", true);
-        VertexShaderRecords = {vs};
-        PixelShaderRecords = {ps};
+        IDirect3DVertexShader9 *gameVs = nullptr, *replacementVs = nullptr;
+        IDirect3DPixelShader9 *gamePs = nullptr, *replacementPs = nullptr;
+        ASSERT_EQ(real->CreateVertexShader(vsCode, &gameVs), D3D_OK);
+        ASSERT_EQ(real->CreateVertexShader(vsCode, &replacementVs), D3D_OK);
+        ASSERT_EQ(real->CreatePixelShader(psCode, &gamePs), D3D_OK);
+        ASSERT_EQ(real->CreatePixelShader(psCode, &replacementPs), D3D_OK);
+        auto* vsRecord = new ShaderOverrideRecord(nullptr, 0, -1, 0x11111111u, "11111111", true);
+        auto* psRecord = new ShaderOverrideRecord(nullptr, 0, -1, 0x22222222u, "22222222", true);
+        vsRecord->GameShader = gameVs;
+        vsRecord->ReplacementShader = replacementVs;
+        psRecord->GameShader = gamePs;
+        psRecord->ReplacementShader = replacementPs;
+        auto* vs = MakeShaderWrapper<FakeVertexShader9>(gameVs, vsRecord);
+        auto* ps = MakeShaderWrapper<FakePixelShader9>(gamePs, psRecord);
+        VertexShaderRecords = {vsRecord};
+        PixelShaderRecords = {psRecord};
         ClearShaders = clearShaders;
+
         D3DPRESENT_PARAMETERS pp = params;
         EXPECT_EQ(device->Reset(&pp), D3D_OK);
         if (clearShaders == 1) {
             EXPECT_TRUE(VertexShaderRecords.empty());
             EXPECT_TRUE(PixelShaderRecords.empty());
         } else {
-            EXPECT_EQ(VertexShaderRecords, std::vector<ShaderOverrideRecord*>{vs});
-            EXPECT_EQ(PixelShaderRecords, std::vector<ShaderOverrideRecord*>{ps});
+            EXPECT_EQ(VertexShaderRecords, std::vector<ShaderOverrideRecord*>{vsRecord});
+            EXPECT_EQ(PixelShaderRecords, std::vector<ShaderOverrideRecord*>{psRecord});
         }
-        // Still whole: a record dropped from its list belongs to its shader's wrapper.
-        EXPECT_EQ(vs->Crc, 0x11111111u);
-        EXPECT_STREQ(ps->Id, "22222222");
-        VertexShaderRecords.clear();
-        PixelShaderRecords.clear();
-        delete vs;
-        delete ps;
+        int start = Rec_CallCount();
+        EXPECT_EQ(device->SetVertexShader(vs), D3D_OK);
+        EXPECT_EQ(device->SetPixelShader(ps), D3D_OK);
+        std::vector<LoggedCall> boundVs = CallsNamed("SetVertexShader", start);
+        std::vector<LoggedCall> boundPs = CallsNamed("SetPixelShader", start);
+        ASSERT_EQ(boundVs.size(), 1u);
+        ASSERT_EQ(boundPs.size(), 1u);
+        EXPECT_EQ(boundVs[0].args[0], Word32(replacementVs));
+        EXPECT_EQ(boundPs[0].args[0], Word32(replacementPs));
+
+        // A listed record goes with its wrapper's last release; a dropped one is the test's.
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        vs->Release();
+        ps->Release();
+        EXPECT_TRUE(VertexShaderRecords.empty());
+        EXPECT_TRUE(PixelShaderRecords.empty());
+        if (clearShaders == 1) {
+            delete vsRecord;
+            delete psRecord;
+        }
     }
 }
 
