@@ -13,13 +13,13 @@
 #include "core/device_resources.h"
 #include "device_fixture.h"
 #include "nvapi_standin.h"
-#include "saved_value.h"
+#include "records/key_binding_record.h"
 #include "records/override_records.h"
 #include "records/surface_mode_rule.h"
-#include "records/key_binding_record.h"
 #include "render/mouse_device.h"
 #include "render/sampler_captures.h"
 #include "render/texture_identification.h"
+#include "saved_value.h"
 #include "settings/direct_input.h"
 #include "shaders/shader_wrappers.h"
 #include "stereo/presets.h"
@@ -431,10 +431,10 @@ TEST_F(DeviceReset, OnlyTheDefaultModesAndTheSurfaceRulesAreReadAgain) {
         D3DPRESENT_PARAMETERS pp = params;
         EXPECT_EQ(device->Reset(&pp), D3D_OK);
     };
-    auto names = [](const std::vector<SurfaceModeRule>& rules) {
-        std::vector<std::string> listed;
-        for (const SurfaceModeRule& rule : rules) listed.push_back(rule.Name);
-        return listed;
+    auto listed = [](const std::vector<SurfaceModeRule>& rules) {
+        std::vector<std::string> ruleNames;
+        for (const SurfaceModeRule& rule : rules) ruleNames.push_back(rule.Name);
+        return ruleNames;
     };
 
     // Edited since the settings load: the Reset lists replace the normal ones where they name
@@ -450,10 +450,10 @@ TEST_F(DeviceReset, OnlyTheDefaultModesAndTheSurfaceRulesAreReadAgain) {
     EXPECT_EQ(DefRtCreationMode, 2);
     EXPECT_EQ(DefDepthStencilSurfaceMode, 1);
     EXPECT_EQ(DefSquareSurfaceMode, 2);
-    EXPECT_EQ(names(RtCreationModeList), std::vector<std::string>{"B"});
+    EXPECT_EQ(listed(RtCreationModeList), std::vector<std::string>{"B"});
     EXPECT_EQ(RtCreationModeList[0].DefMode, 2);
     EXPECT_EQ(RtCreationModeList[0].Width, 64);
-    EXPECT_EQ(names(SurfaceCreationModeList), (std::vector<std::string>{"C", "D"}));
+    EXPECT_EQ(listed(SurfaceCreationModeList), (std::vector<std::string>{"C", "D"}));
     EXPECT_TRUE(DepthStencilSurfaceModeList.empty());
     EXPECT_EQ(ForceWidth, 0);
     EXPECT_EQ(ForceHeight, 0);
