@@ -4,23 +4,13 @@
 
 #include <cstdio>
 
+#include "bench_clock.h"
 #include "core/device_wrapper.h"
 #include "noop_device.h"
 
 namespace {
 constexpr int Calls = 4'000'000;
 constexpr int Rounds = 15;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
 
 using Workload = void (*)(IDirect3DDevice9* device, int calls);
 
@@ -33,9 +23,9 @@ __attribute__((noinline)) void Draws(IDirect3DDevice9* device, int calls) {
 }
 
 double NsPerCall(Workload work, IDirect3DDevice9* device) {
-    double start = Now();
+    double start = NowNs();
     work(device, Calls);
-    return (Now() - start) / Calls;
+    return (NowNs() - start) / Calls;
 }
 
 // Rounds alternate between the two, so that both see the same machine; the best round of each
