@@ -1,0 +1,131 @@
+#include "shaders/shader_script.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "base/load_directory.h"
+
+extern "C" {
+#include <lua.h>
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+namespace {
+constexpr size_t MinScriptTextLength = 10;  // shorter results are not shader text
+constexpr char MarkerText[] = "usepres";
+constexpr size_t MarkerLength = sizeof MarkerText - 1;
+
+// What the protected part of a run reads and answers. Plain data only: Lua leaves that part
+// by longjmp on an error, past any destructor.
+struct ScriptRun {
+    const char* path;
+    const char* text;
+    size_t length;     // bytes of text that belong to lines
+    int resultRef;     // the script text anchored in the registry, or LUA_NOREF
+};
+
+// SText: the lines of the text, keys 1 to n. A line ends at each line feed; what follows the
+// last one is the last line, so a text that ends with a line feed gives an empty last line.
+void PushLines(lua_State* L, const char* text, size_t length) {
+    lua_newtable(L);
+    if (length == 0) return;
+    size_t start = 0;
+    lua_Number key = 1;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\n') continue;
+        lua_pushnumber(L, key++);
+        lua_pushlstring(L, text + start, i - start);
+        lua_rawset(L, -3);
+        start = i + 1;
+    }
+}
+
+// Every step that can run out of memory runs here, under lua_cpcall, so that a failure
+// unwinds to the caller instead of reaching the panic function, which ends the process.
+int LoadAndRun(lua_State* L) {
+    ScriptRun* run = static_cast<ScriptRun*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (luaL_loadfile(L, run->path) != 0) return 0;
+    luaL_openlibs(L);
+    PushLines(L, run->text, run->length);
+    lua_setglobal(L, "SText");
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) return 0;
+    if (lua_gettop(L) == 0) return 0;
+    const char* result = lua_tostring(L, -1);
+    if (!result || std::strlen(result) < MinScriptTextLength) return 0;
+    run->resultRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The bytes of a disassembly that hold its lines: a final zero byte is its terminator (the
+// native D3DX adds one), any other final byte is text (Wine's buffer has no terminator).
+size_t LineBytes(const char* text, size_t size) {
+    if (!text || size == 0) return 0;
+    return text[size - 1] == '\0' ? size - 1 : size;
+}
+}  // namespace
+
+bool ShaderScriptPath(const char* scriptName, std::string& path) {
+    try {
+        path.clear();
+        if (!scriptName) return false;
+        if (!GetCurDirAtLoad) {
+            path = scriptName;
+            return true;
+        }
+        size_t directoryLength = strnlen(LoadDirectory, LoadPathSize);
+        // An empty or unterminated load folder was never remembered: no path to compose.
+        if (directoryLength == 0 || directoryLength == static_cast<size_t>(LoadPathSize)) return false;
+        path.assign(LoadDirectory, directoryLength);
+        path += '\\';
+        path += scriptName;
+        return true;
+    } catch (...) {
+        path.clear();
+        return false;
+    }
+}
+
+bool ShaderScriptExists(const char* scriptName) {
+    std::string path;
+    if (!ShaderScriptPath(scriptName, path)) return false;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool RunShaderScript(const char* scriptName, const char* text, size_t size, std::string& scriptText) {
+    scriptText.clear();
+    std::string path;
+    if (!ShaderScriptPath(scriptName, path)) return false;
+    lua_State* L = luaL_newstate();
+    if (!L) return false;
+    ScriptRun run{path.c_str(), text, LineBytes(text, size), LUA_NOREF};
+    bool found = false;
+    if (lua_cpcall(L, LoadAndRun, &run) == 0 && run.resultRef != LUA_NOREF) {
+        // The anchored string is already a string: reading it back allocates nothing in Lua.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, run.resultRef);
+        const char* result = lua_tostring(L, -1);
+        try {
+            if (result) {
+                scriptText = result;
+                found = true;
+            }
+        } catch (...) {
+            scriptText.clear();
+        }
+    }
+    lua_close(L);
+    return found;
+}
+
+bool EndsInUsePresMarker(const std::string& scriptText) {
+    if (scriptText.size() < MarkerLength) return false;
+    const char* end = scriptText.data() + scriptText.size() - MarkerLength;
+    for (size_t i = 0; i < MarkerLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(end[i])) != MarkerText[i]) return false;
+    }
+    return true;
+}

@@ -1,0 +1,164 @@
+#include "shaders/shader_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/load_directory.h"
+#include "temp_dir.h"
+
+namespace {
+// Scripts are written into a fresh folder that is current for the test; the load-directory
+// globals are put back afterwards.
+class ShaderScript : public ::testing::Test {
+protected:
+    ShaderScript() : current(dir.Path()), getCurDirAtLoad(GetCurDirAtLoad) {
+        std::memcpy(loadDirectory, LoadDirectory, sizeof loadDirectory);
+        GetCurDirAtLoad = false;
+    }
+    ~ShaderScript() override {
+        GetCurDirAtLoad = getCurDirAtLoad;
+        std::memcpy(LoadDirectory, loadDirectory, sizeof loadDirectory);
+    }
+
+    // The script's text, or "<none>" when the run gives none.
+    std::string Run(const std::string& script, const std::string& disassembly = "ps_3_0\n") {
+        dir.Write(PixelShaderScriptName, script);
+        return RunOn(disassembly.data(), disassembly.size());
+    }
+    static std::string RunOn(const char* text, size_t size) {
+        std::string result = "left over";
+        bool found = RunShaderScript(PixelShaderScriptName, text, size, result);
+        EXPECT_EQ(found, !result.empty());
+        return found ? result : "<none>";
+    }
+
+    TempDir dir;
+    CurrentDir current;
+    bool getCurDirAtLoad;
+    char loadDirectory[LoadPathSize];
+};
+
+TEST_F(ShaderScript, WithoutAScriptFileThereIsNoText) {
+    EXPECT_FALSE(ShaderScriptExists(PixelShaderScriptName));
+    EXPECT_EQ(RunOn("ps_3_0\n", 7), "<none>");
+
+    dir.MakeDir(VertexShaderScriptName);  // a folder of that name is no script
+    EXPECT_FALSE(ShaderScriptExists(VertexShaderScriptName));
+
+    dir.Write(PixelShaderScriptName, "return 'mov oC0, c0 text'");
+    EXPECT_TRUE(ShaderScriptExists(PixelShaderScriptName));
+}
+
+TEST_F(ShaderScript, OnlyALastReturnedTextOfTenOrMoreCharactersCounts) {
+    const struct {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"error('broken')", "<none>"},
+        {"return (", "<none>"},  // does not load
+        {"local x = 1", "<none>"},
+        {"return nil", "<none>"},
+        {"return {}", "<none>"},
+        {"return true", "<none>"},
+        {"return 12345", "<none>"},             // five characters as text
+        {"return 1234567890", "1234567890"},    // a number counts in its text form
+        {"return '0123456789'", "0123456789"},  // exactly ten
+        {"return '012345678'", "<none>"},       // nine
+        {"return 'first result', 'second result'", "second result"},
+        {"return 'long enough text', nil", "<none>"},
+        {"return type(io)..type(os)..type(debug)..type(package)..type(string)..type(math)..type(table)",
+         "tabletabletabletabletabletabletable"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.script), c.expected) << c.script;
+}
+
+TEST_F(ShaderScript, STextHoldsTheLinesOfTheDisassembly) {
+    // Counts every key (an entry 0 or a string key would leave a hole in 1..count and fail)
+    // and shows each line in brackets, carriage returns as <CR>.
+    dir.Write(PixelShaderScriptName,
+              "local count = 0\n"
+              "for _ in pairs(SText) do count = count + 1 end\n"
+              "local out = {}\n"
+              "for i = 1, count do out[#out + 1] = '[' .. (string.gsub(SText[i], '\\r', '<CR>')) .. ']' end\n"
+              "return 'line count ' .. count .. ':' .. table.concat(out)\n");
+    const struct {
+        std::string bytes;
+        int size;  // what the buffer reports (-1: all of bytes); the bytes behind it are not read
+        const char* expected;
+    } cases[] = {
+        {"ps_3_0\r\n    mov oC0, c0\n", -1, "line count 3:[ps_3_0<CR>][    mov oC0, c0][]"},
+        {"ps_3_0\nmov oC0, c0", -1, "line count 2:[ps_3_0][mov oC0, c0]"},  // Wine's: no terminator
+        {std::string("ps_3_0\nmov oC0, c0\0", 19), -1, "line count 2:[ps_3_0][mov oC0, c0]"},
+        {std::string("ps_3_0\n\0", 8), -1, "line count 2:[ps_3_0][]"},
+        {"ps_3_0\nmov oC0, c0", 8, "line count 2:[ps_3_0][m]"},
+        {"", -1, "line count 0:"},
+    };
+    for (const auto& c : cases) {
+        size_t size = c.size < 0 ? c.bytes.size() : static_cast<size_t>(c.size);
+        EXPECT_EQ(RunOn(c.bytes.data(), size), c.expected) << c.expected;
+    }
+    EXPECT_EQ(RunOn(nullptr, 0), "line count 0:");
+}
+
+TEST_F(ShaderScript, NoGlobalSurvivesARun) {
+    const char* script = "local before = tostring(Leftover)\nLeftover = 'set'\nreturn 'leftover: ' .. before\n";
+    EXPECT_EQ(Run(script), "leftover: nil");
+    EXPECT_EQ(Run(script), "leftover: nil");
+}
+
+TEST_F(ShaderScript, TheScriptFollowsTheLoadDirectoryRule) {
+    TempDir loadDir;
+    loadDir.Write(PixelShaderScriptName, "return 'from the load folder'");
+    dir.Write(PixelShaderScriptName, "return 'from the current folder'");
+    EXPECT_EQ(RunOn(nullptr, 0), "from the current folder");
+
+    GetCurDirAtLoad = true;
+    std::snprintf(LoadDirectory, sizeof LoadDirectory, "%s", loadDir.Path().c_str());
+    EXPECT_TRUE(ShaderScriptExists(PixelShaderScriptName));
+    EXPECT_EQ(RunOn(nullptr, 0), "from the load folder");
+
+    // A load folder that was never remembered gives no path, hence no script.
+    LoadDirectory[0] = '\0';
+    EXPECT_FALSE(ShaderScriptExists(PixelShaderScriptName));
+    EXPECT_EQ(RunOn(nullptr, 0), "<none>");
+    std::string path = "untouched";
+    EXPECT_FALSE(ShaderScriptPath(PixelShaderScriptName, path));
+    EXPECT_EQ(path, "");
+}
+
+TEST_F(ShaderScript, PathsAreComposedWhateverTheirLength) {
+    std::string path;
+    ASSERT_TRUE(ShaderScriptPath(VertexShaderScriptName, path));
+    EXPECT_EQ(path, "VSscript.lua");
+
+    GetCurDirAtLoad = true;
+    const std::string longest(LoadPathSize - 1, 'd');  // the longest folder LoadDirectory holds
+    std::memcpy(LoadDirectory, longest.c_str(), LoadPathSize);
+    ASSERT_TRUE(ShaderScriptPath(VertexShaderScriptName, path));
+    EXPECT_EQ(path, longest + "\\VSscript.lua");
+
+    std::memset(LoadDirectory, 'd', LoadPathSize);  // unterminated: never read past its end
+    EXPECT_FALSE(ShaderScriptPath(VertexShaderScriptName, path));
+}
+
+TEST(UsePresMarker, TheLastSevenCharactersWithoutRegardToCase) {
+    const struct {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"mov oC0, c0 usepres", true},
+        {"mov oC0, c0 USEPRES", true},
+        {"mov oC0, c0 UsePres", true},
+        {"usepres", true},
+        {"mov oC0, c0 usepres ", false},
+        {"mov oC0, c0 usepres\n", false},
+        {"usepres mov oC0, c0", false},
+        {"sepres", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EndsInUsePresMarker(c.text), c.expected) << '"' << c.text << '"';
+}
+}  // namespace
