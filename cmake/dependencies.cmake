@@ -24,3 +24,12 @@ add_library(simpleini INTERFACE)
 target_include_directories(simpleini SYSTEM INTERFACE ${SIMPLEINI_DIR})
 # Debian's header keeps its template bodies behind SI_IMPLEMENTATION.
 target_compile_definitions(simpleini INTERFACE SI_IMPLEMENTATION)
+
+# zlib's CRC-32 (libz-mingw-w64-dev): linked from the static archive by its full path, so that
+# the DLL gains no zlib1.dll import. The header sits on the cross compiler's own include path.
+set(ZLIB_ARCHIVE /usr/i686-w64-mingw32/lib/libz.a)
+if(NOT EXISTS ${ZLIB_ARCHIVE} OR NOT EXISTS /usr/i686-w64-mingw32/include/zlib.h)
+  message(FATAL_ERROR "zlib for mingw missing: run scripts/setup.sh first (libz-mingw-w64-dev)")
+endif()
+add_library(zlib_static STATIC IMPORTED)
+set_target_properties(zlib_static PROPERTIES IMPORTED_LOCATION ${ZLIB_ARCHIVE})

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-pkgs=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth cmake ninja-build libsimpleini-dev googletest)
+pkgs=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth cmake ninja-build libsimpleini-dev googletest libz-mingw-w64-dev)
 
 need_install=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -3,6 +3,7 @@
 #include "core/device_creation.h"
 #include "core/frame_draw_hooks.h"
 #include "render/frame_work.h"
+#include "render/texture_identification.h"
 #include "settings/general.h"
 
 uint32_t StreamOffset = 0;
@@ -41,7 +42,12 @@ template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                                             D3DFORMAT Format, D3DPOOL Pool,
                                                             IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
-    return Inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
+    HRESULT hr = Inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
+    if (FAILED(hr) || !ppTexture || !*ppTexture) return hr;
+    // Render-target and depth-stencil textures (usage exactly one of the two) stay unwrapped.
+    if (Usage == D3DUSAGE_RENDERTARGET || Usage == D3DUSAGE_DEPTHSTENCIL) return hr;
+    *ppTexture = WrapOrdinaryTexture(Inner, *ppTexture, Width, Height, Format, Pool);
+    return hr;
 }
 
 template <class I>
@@ -67,7 +73,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateDepthStencilSurface(UINT Wid
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
                                                             IDirect3DBaseTexture9* pDestinationTexture) {
-    return Inner->UpdateTexture(pSourceTexture, pDestinationTexture);
+    return UpdateTexturePassingCrc(Inner, pSourceTexture, pDestinationTexture);
 }
 
 template <class I>
@@ -81,7 +87,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateOffscreenPlainSurface(UINT W
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::BeginScene() {
-    return Inner->BeginScene();
+    return BeginSceneClearingStages(Inner);
 }
 
 template <class I>
@@ -103,7 +109,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetViewport(const D3DVIEWPORT9* vi
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-    return Inner->SetTexture(Stage, pTexture);
+    return SetTextureRecordingStage(Inner, Stage, pTexture);
 }
 
 template <class I>

@@ -1,5 +1,6 @@
 #include "render/frame_work.h"
 
+#include "render/draw_constants.h"
 #include "settings/general.h"
 
 PresetRecord SavedDrawPreset;
@@ -8,5 +9,6 @@ void (*FrameWorkObserver)(IDirect3DDevice9* device, bool fromEndScene) = nullptr
 
 void OnFrame(IDirect3DDevice9* device, bool fromEndScene) {
     if (fromEndScene && !UseEndScene) return;
+    MatricesPending = true;
     if (FrameWorkObserver) FrameWorkObserver(device, fromEndScene);
 }

@@ -23,7 +23,7 @@
 #include "records/override_records.h"
 #include "settings/direct_input.h"
 #include "temp_dir.h"
-#include "wine_runtime.h"
+#include "wine_device.h"
 
 namespace {
 constexpr int Shaders = 1000;
@@ -97,13 +97,7 @@ double CreateAll(IDirect3DDevice9* device, const std::vector<Code>& codes, int* 
 }
 
 IDirect3DDevice9* CreateDeviceThrough(IDirect3D9* factory, HWND window) {
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_UNKNOWN;
+    D3DPRESENT_PARAMETERS pp = SmallWindowedPresentation(window);
     IDirect3DDevice9* device = nullptr;
     HRESULT hr = factory->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);

@@ -31,6 +31,7 @@ struct State {
     uint8_t create9ExBytes[5] = {};
     std::set<const void*> surfaces;  // live stand-in surfaces, to tell them from foreign ones
     std::set<const void*> textures;
+    UINT rowPadding = 0;  // bytes added to the pitch of each surface made from now on
     int updateSurfaceSeen = -1;  // -1 none; else bit 0: a rect came, bit 1: a point came
     RECT updateRect = {};
     POINT updatePoint = {};
@@ -130,32 +131,125 @@ UINT TexelBytes(D3DFORMAT format) {
     }
 }
 
+// Bytes of one 4x4 block of the block-compressed formats; 0 for every other format.
+UINT BlockBytes(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_DXT1: return 8;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return 16;
+    default: return 0;
+    }
+}
+
+// Bytes of one row of pixels (of blocks, for the block formats), and the number of such rows.
+UINT RowBytes(UINT width, D3DFORMAT format) {
+    return BlockBytes(format) ? (width + 3) / 4 * BlockBytes(format) : width * TexelBytes(format);
+}
+UINT RowCount(UINT height, D3DFORMAT format) { return BlockBytes(format) ? (height + 3) / 4 : height; }
+
+struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+
 // What every resource answers for IDirect3DResource9; GUID arguments are logged by address.
+// Private data is kept as the real runtime keeps it: bytes copied, or with D3DSPD_IUNKNOWN an
+// interface pointer that is held with a reference until replaced, freed or the resource goes.
 template <class I>
 class RecResource : public RecObject<I> {
 public:
+    ~RecResource() override {
+        for (auto& entry : privateData) FreeEntry(entry.second);
+    }
+
     REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) override {
-        return Recorder<HRESULT>{this, "SetPrivateData"}(&guid, data, size, flags);
+        if (S().plainRecording) return Recorder<HRESULT>{this, "SetPrivateData"}(&guid, data, size, flags);
+        Log(this, "SetPrivateData", &guid, data, size, flags);
+        uint32_t scripted;
+        if (Scripted("SetPrivateData", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!data) return D3DERR_INVALIDCALL;
+        PrivateEntry entry;
+        if (flags & D3DSPD_IUNKNOWN) {
+            if (size != sizeof(IUnknown*)) return D3DERR_INVALIDCALL;
+            entry.object = static_cast<IUnknown*>(const_cast<void*>(data));
+            entry.object->AddRef();
+        } else {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data);
+            entry.bytes.assign(bytes, bytes + size);
+        }
+        auto found = privateData.find(guid);
+        if (found != privateData.end()) {
+            FreeEntry(found->second);
+            privateData.erase(found);
+        }
+        privateData[guid] = entry;
+        return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) override {
-        return Recorder<HRESULT>{this, "GetPrivateData"}(&guid, data, size);
+        if (S().plainRecording) return Recorder<HRESULT>{this, "GetPrivateData"}(&guid, data, size);
+        Log(this, "GetPrivateData", &guid, data, size);
+        uint32_t scripted;
+        if (Scripted("GetPrivateData", &scripted)) return static_cast<HRESULT>(scripted);
+        auto found = privateData.find(guid);
+        if (found == privateData.end()) return D3DERR_NOTFOUND;
+        if (!size) return D3DERR_INVALIDCALL;
+        const PrivateEntry& entry = found->second;
+        DWORD stored = entry.object ? sizeof(IUnknown*) : static_cast<DWORD>(entry.bytes.size());
+        if (!data) {
+            *size = stored;
+            return D3D_OK;
+        }
+        DWORD room = *size;
+        *size = stored;
+        if (room < stored) return D3DERR_MOREDATA;
+        if (entry.object) {
+            entry.object->AddRef();
+            std::memcpy(data, &entry.object, sizeof entry.object);
+        } else if (stored) {
+            std::memcpy(data, entry.bytes.data(), stored);
+        }
+        return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) override {
-        return Recorder<HRESULT>{this, "FreePrivateData"}(&guid);
+        if (S().plainRecording) return Recorder<HRESULT>{this, "FreePrivateData"}(&guid);
+        Log(this, "FreePrivateData", &guid);
+        uint32_t scripted;
+        if (Scripted("FreePrivateData", &scripted)) return static_cast<HRESULT>(scripted);
+        auto found = privateData.find(guid);
+        if (found == privateData.end()) return D3DERR_NOTFOUND;
+        FreeEntry(found->second);
+        privateData.erase(found);
+        return D3D_OK;
     }
     REC_METHOD(DWORD, SetPriority, (DWORD PriorityNew), (PriorityNew))
     REC_METHOD(DWORD, GetPriority, (), ())
     REC_METHOD(void, PreLoad, (), ())
     REC_METHOD(D3DRESOURCETYPE, GetType, (), ())
+
+private:
+    struct PrivateEntry {
+        std::vector<uint8_t> bytes;
+        IUnknown* object = nullptr;
+    };
+    static void FreeEntry(PrivateEntry& entry) {
+        if (entry.object) entry.object->Release();
+        entry.object = nullptr;
+    }
+    std::map<GUID, PrivateEntry, GuidLess> privateData;
 };
 
 // A surface with real memory: a lock hands out its bytes, which start as 0xCD each so that a
-// test sees what was written and what was not. A scripted LockRect or GetDesc fails.
+// test sees what was written and what was not. Rows of the DXT formats are rows of 4x4 blocks;
+// each row holds Rec_SetRowPadding's extra bytes. A scripted LockRect or GetDesc fails.
 class RecSurface final : public RecResource<IDirect3DSurface9> {
 public:
-    RecSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool)
-        : pitch(width * TexelBytes(format)), bits(static_cast<size_t>(pitch) * height, 0xCD) {
+    RecSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+               D3DMULTISAMPLE_TYPE multiSample = D3DMULTISAMPLE_NONE)
+        : pitch(RowBytes(width, format) + S().rowPadding),
+          bits(static_cast<size_t>(pitch) * RowCount(height, format), 0xCD) {
+        desc.MultiSampleType = multiSample;
         desc.Format = format;
         desc.Type = D3DRTYPE_SURFACE;
         desc.Usage = usage;
@@ -189,7 +283,12 @@ public:
         uint32_t scripted;
         if (Scripted("LockRect", &scripted)) return static_cast<HRESULT>(scripted);
         if (!locked) return D3DERR_INVALIDCALL;
-        size_t offset = rect ? static_cast<size_t>(rect->top) * pitch + rect->left * TexelBytes(desc.Format) : 0;
+        size_t offset = 0;
+        if (rect && BlockBytes(desc.Format)) {
+            offset = static_cast<size_t>(rect->top / 4) * pitch + (rect->left / 4) * BlockBytes(desc.Format);
+        } else if (rect) {
+            offset = static_cast<size_t>(rect->top) * pitch + rect->left * TexelBytes(desc.Format);
+        }
         locked->Pitch = static_cast<INT>(pitch);
         locked->pBits = bits.data() + offset;
         return D3D_OK;
@@ -210,8 +309,25 @@ const RecSurface* FindSurface(const void* surface) {
     return S().surfaces.count(surface) ? static_cast<const RecSurface*>(surface) : nullptr;
 }
 
+// Copies the image of one stand-in surface into another of the same size and format; false,
+// copying nothing, for any other pair.
+bool CopyWholeSurface(IDirect3DSurface9* src, IDirect3DSurface9* dst) {
+    const RecSurface* from = FindSurface(src);
+    auto* to = const_cast<RecSurface*>(FindSurface(dst));
+    if (!from || !to || from->desc.Format != to->desc.Format || from->desc.Width != to->desc.Width ||
+        from->desc.Height != to->desc.Height)
+        return false;
+    UINT row = RowBytes(from->desc.Width, from->desc.Format);
+    for (UINT y = 0; y < RowCount(from->desc.Height, from->desc.Format); ++y) {
+        std::memcpy(to->bits.data() + static_cast<size_t>(y) * to->pitch,
+                    from->bits.data() + static_cast<size_t>(y) * from->pitch, row);
+    }
+    return true;
+}
+
 // A texture owning one reference on each of its level surfaces. A scripted GetSurfaceLevel
-// hands out no surface and answers the scripted value.
+// hands out no surface and answers the scripted value. While plain recording is set, its
+// slots only record and answer their scripted result.
 class RecTexture final : public RecResource<IDirect3DTexture9> {
 public:
     RecTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
@@ -233,6 +349,7 @@ public:
     REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
     REC_METHOD(DWORD, GetLOD, (), ())
     DWORD STDMETHODCALLTYPE GetLevelCount() override {
+        if (S().plainRecording) return Recorder<DWORD>{this, "GetLevelCount"}();
         Log(this, "GetLevelCount");
         return static_cast<DWORD>(levelSurfaces.size());
     }
@@ -240,6 +357,7 @@ public:
     REC_METHOD(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType, (), ())
     REC_METHOD(void, GenerateMipSubLevels, (), ())
     HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) override {
+        if (S().plainRecording) return Recorder<HRESULT>{this, "GetLevelDesc"}(level, pDesc);
         Log(this, "GetLevelDesc", level, pDesc);
         uint32_t scripted;
         if (Scripted("GetLevelDesc", &scripted)) return static_cast<HRESULT>(scripted);
@@ -248,6 +366,7 @@ public:
         return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** ppSurface) override {
+        if (S().plainRecording) return Recorder<HRESULT>{this, "GetSurfaceLevel"}(level, ppSurface);
         Log(this, "GetSurfaceLevel", level, ppSurface);
         if (!ppSurface) return D3DERR_INVALIDCALL;
         *ppSurface = nullptr;
@@ -259,6 +378,7 @@ public:
         return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+        if (S().plainRecording) return Recorder<HRESULT>{this, "LockRect"}(level, locked, rect, flags);
         Log(this, "LockRect", level, locked, rect, flags);
         if (level >= levelSurfaces.size()) return D3DERR_INVALIDCALL;
         return levelSurfaces[level]->Lock(locked, rect);
@@ -378,6 +498,47 @@ public:
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
         return D3D_OK;
     }
+    // A render target with real memory, in the default pool; a scripted result makes nothing.
+    HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                                 D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                 WINBOOL Lockable, IDirect3DSurface9** ppSurface,
+                                                 HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable,
+                                                     ppSurface, pSharedHandle);
+        Log(this, "CreateRenderTarget", Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
+            pSharedHandle);
+        if (!ppSurface) return D3DERR_INVALIDCALL;
+        *ppSurface = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateRenderTarget", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppSurface = new RecSurface(Width, Height, Format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, MultiSample);
+        return D3D_OK;
+    }
+    // Whole-surface copies between stand-in surfaces of one size and format (a multisampled
+    // source resolved by StretchRect). GetRenderTargetData refuses, as the real runtime does, a
+    // source that is no render target or is multisampled, and a destination outside system memory.
+    HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
+                                          const RECT* dstRect, D3DTEXTUREFILTERTYPE filter) override {
+        if (S().plainRecording) return RecDeviceBase::StretchRect(src, srcRect, dst, dstRect, filter);
+        Log(this, "StretchRect", src, srcRect, dst, dstRect, filter);
+        uint32_t scripted;
+        if (Scripted("StretchRect", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!srcRect && !dstRect) CopyWholeSurface(src, dst);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface9* dst) override {
+        if (S().plainRecording) return RecDeviceBase::GetRenderTargetData(src, dst);
+        Log(this, "GetRenderTargetData", src, dst);
+        uint32_t scripted;
+        if (Scripted("GetRenderTargetData", &scripted)) return static_cast<HRESULT>(scripted);
+        const RecSurface* from = FindSurface(src);
+        const RecSurface* to = FindSurface(dst);
+        if (!from || !to || !(from->desc.Usage & D3DUSAGE_RENDERTARGET) ||
+            from->desc.MultiSampleType != D3DMULTISAMPLE_NONE || to->desc.Pool != D3DPOOL_SYSTEMMEM)
+            return D3DERR_INVALIDCALL;
+        return CopyWholeSurface(src, dst) ? D3D_OK : D3DERR_INVALIDCALL;
+    }
     // Shaders with real counts and a copy of their byte code. Unscripted, byte code of the
     // other kind (or none) is refused, as the real runtime refuses it; a scripted failure makes
     // nothing, a scripted success makes the shader whatever the byte code and answers that value.
@@ -425,6 +586,24 @@ public:
         return D3D_OK;
     }
 
+    // Float constant registers, one file per kind and device, zero at first: what a Set wrote a
+    // Get reads back. A range past the file or a null pointer is refused; a scripted result
+    // touches nothing.
+#define REC_CONSTANT_FILE(Kind, file)                                                                        \
+    HRESULT STDMETHODCALLTYPE Set##Kind##ShaderConstantF(UINT reg, const float* data, UINT count) override { \
+        if (S().plainRecording) return RecDeviceBase::Set##Kind##ShaderConstantF(reg, data, count);          \
+        Log(this, "Set" #Kind "ShaderConstantF", reg, data, count);                                          \
+        return CopyConstants("Set" #Kind "ShaderConstantF", file, reg, count, data, nullptr);                \
+    }                                                                                                        \
+    HRESULT STDMETHODCALLTYPE Get##Kind##ShaderConstantF(UINT reg, float* data, UINT count) override {       \
+        if (S().plainRecording) return RecDeviceBase::Get##Kind##ShaderConstantF(reg, data, count);          \
+        Log(this, "Get" #Kind "ShaderConstantF", reg, data, count);                                          \
+        return CopyConstants("Get" #Kind "ShaderConstantF", file, reg, count, nullptr, data);                \
+    }
+    REC_CONSTANT_FILE(Vertex, vertexConstants)
+    REC_CONSTANT_FILE(Pixel, pixelConstants)
+#undef REC_CONSTANT_FILE
+
 protected:
     bool Answers(REFIID riid) const override {
         return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DDevice9) ||
@@ -447,7 +626,21 @@ private:
         return static_cast<HRESULT>(scripted);
     }
 
+    // Copies count registers from reg on: from into the file, or out of it into to.
+    template <size_t N>
+    static HRESULT CopyConstants(const char* name, float (&file)[N][4], UINT reg, UINT count, const float* from,
+                                 float* to) {
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if ((!from && !to) || reg > N || count > N - reg) return D3DERR_INVALIDCALL;
+        if (from) std::memcpy(file[reg], from, count * sizeof file[0]);
+        if (to) std::memcpy(to, file[reg], count * sizeof file[0]);
+        return D3D_OK;
+    }
+
     IDirect3D9Ex* factory;
+    float vertexConstants[256][4] = {};
+    float pixelConstants[224][4] = {};
 };
 
 // Every factory slot records; RecFactory below hands out devices on top of that.
@@ -528,6 +721,7 @@ void Rec_Reset() {
     S().plainRecording = false;
     S().hook = nullptr;
     S().updateSurfaceSeen = -1;
+    S().rowPadding = 0;
 }
 int Rec_CallCount() { return static_cast<int>(S().log.size()); }
 int Rec_GetCall(int index, char* name, int nameSize, void** self, uint32_t* args, int maxArgs) {
@@ -562,6 +756,11 @@ const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size) {
     const RecSurface* found = FindSurface(surface);
     if (size) *size = found ? static_cast<int>(found->bits.size()) : 0;
     return found ? found->bits.data() : nullptr;
+}
+void Rec_SetRowPadding(UINT bytes) { S().rowPadding = bytes; }
+void Rec_SetLevelMultiSample(IDirect3DTexture9* texture, D3DMULTISAMPLE_TYPE type) {
+    if (!S().textures.count(texture)) return;
+    for (RecSurface* level : static_cast<RecTexture*>(texture)->levelSurfaces) level->desc.MultiSampleType = type;
 }
 IDirect3DSurface9* Rec_TextureLevel(IDirect3DTexture9* texture, UINT level) {
     if (!S().textures.count(texture)) return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // Recording stand-in for the Direct3D 9 runtime. Every call on its factory and device is
 // logged in order (method name, object, arguments as 32-bit words); results can be scripted
-// by method name; objects keep real reference counts.
+// by method name; objects keep real reference counts. Devices keep their float shader
+// constants: what Set*ShaderConstantF wrote, Get*ShaderConstantF reads back.
 // Linked statically into unit tests, and built as recd3d9.dll for tests that load the system
 // through its ProxyLib setting (the control functions are then exported by the same names).
 #include <windows.h>
@@ -37,6 +38,11 @@ int Rec_LiveObjects();
 // 0xCD when made). The bytes of a live stand-in surface (null for any other), the level
 // surface of a stand-in texture (no reference added; null for any other or a missing level).
 const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size);
+// Surfaces made from now on have this many bytes more than a row needs in each row (0 until
+// set; Rec_Reset sets 0 again). Rows of DXT formats are rows of 4x4 blocks.
+void Rec_SetRowPadding(UINT bytes);
+// The levels of a stand-in texture report this multisampling from now on.
+void Rec_SetLevelMultiSample(IDirect3DTexture9* texture, D3DMULTISAMPLE_TYPE type);
 IDirect3DSurface9* Rec_TextureLevel(IDirect3DTexture9* texture, UINT level);
 // The rectangle and point of the last UpdateSurface (zero where none was passed). Returns -1
 // when there was none since Rec_Reset, else bit 0 set when a rectangle came, bit 1 a point.

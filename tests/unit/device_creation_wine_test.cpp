@@ -8,7 +8,7 @@
 
 #include "core/device_creation.h"
 #include "foreground_window.h"
-#include "wine_runtime.h"
+#include "wine_device.h"
 #include "core/device_resources.h"
 #include "core/factory_wrapper.h"
 #include "core/library_entry.h"
@@ -53,13 +53,7 @@ struct WineDeviceCreation : ::testing::Test {
     }
 
     IDirect3DDevice9* Create() {
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = window;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 48;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        D3DPRESENT_PARAMETERS pp = SmallWindowedPresentation(window);
         IDirect3DDevice9* device = nullptr;
         EXPECT_EQ(factory->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),

@@ -31,6 +31,11 @@ inline void ResetDeviceGlobals() {
     WRenderTargetIndex = -1;
     std::memset(FetchedConsts, 0, sizeof FetchedConsts);
     std::memset(FetchedConstReset, 0, sizeof FetchedConstReset);
+    FetchedMatrix = FetchedMatrix1 = OutputMatrix = OutputMatrix1 = D3DXMATRIX(
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    OutputMatrixInverse = OutputMatrix1Inverse = FetchedTexMatrix = OutputMatrix;
+    MatricesPending = true;
+    std::memset(TexCounterValue, 0, sizeof TexCounterValue);
     FrameWorkObserver = nullptr;
     DrawWorkObserver = nullptr;
 }

@@ -65,8 +65,15 @@ struct Slot {
 const Slot<IDirect3DDevice9> DeviceSlots[] = {D3D9_DEVICE_METHODS(DEVICE_SLOT)};
 const Slot<IDirect3DDevice9Ex> DeviceExSlots[] = {D3D9EX_DEVICE_METHODS(DEVICE_EX_SLOT)};
 
-// Answered by the wrapper itself, never by the real device (tested on its own below).
-bool AnsweredByWrapper(const char* name) { return std::strcmp(name, "GetDirect3D") == 0; }
+// Answered by the wrapper itself, never by the real device (tested on its own below), or
+// looking into the objects they are given, which made-up pointers cannot stand (tested with
+// real objects where their work is tested).
+bool AnsweredByWrapper(const char* name) {
+    for (const char* own : {"GetDirect3D", "CreateTexture", "SetTexture", "UpdateTexture"}) {
+        if (std::strcmp(name, own) == 0) return true;
+    }
+    return false;
+}
 
 void CheckEverySlot(IDirect3DDevice9* wrapper, void* real, int& slot) {
     for (const auto& s : DeviceSlots) {

@@ -1,0 +1,13 @@
+#include "render/sampler_captures.h"
+
+#include <initializer_list>
+
+IDirect3DBaseTexture9* Sampler1Texture = nullptr;
+IDirect3DBaseTexture9* Sampler2Texture = nullptr;
+IDirect3DBaseTexture9* Sampler3Texture = nullptr;
+
+void ForgetCapturedTexture(const IDirect3DBaseTexture9* texture) {
+    for (IDirect3DBaseTexture9** capture : {&Sampler1Texture, &Sampler2Texture, &Sampler3Texture}) {
+        if (*capture == texture) *capture = nullptr;
+    }
+}
