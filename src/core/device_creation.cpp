@@ -4,7 +4,7 @@
 
 #include "core/device_resources.h"
 #include "core/device_wrapper.h"
-#include "render/key_bindings.h"
+#include "records/key_binding_record.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
 #include "stereo/presets.h"

@@ -21,9 +21,11 @@ void NoteResourceDevice(IDirect3DDevice9* device, ULONG countBefore) {
 
 ULONG ReleaseRealDevice(IDirect3DDevice9* device) {
     ULONG left = device->Release();
-    if (device != ResourceDevice || left == 0 || left != ResourceDeviceRefs) return left;
+    if (device != ResourceDevice || (left != 0 && left != ResourceDeviceRefs)) return left;
     ResourceDevice = nullptr;
     ResourceDeviceRefs = 0;
+    // Gone although the resources held nothing on it: nothing may name it any more.
+    if (left == 0) return 0;
     ReleaseWTexture();
     if (StereoParamTexture) {
         StereoParamTexture->Release();
@@ -51,11 +53,15 @@ void CreateWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height, b
         width = mode.Width;
         height = mode.Height;
     }
+    MakeWTextureNow(device, width, height);
+    SendSurfaceCreationMode(handle, StereoSurfaceAuto);
+}
+
+void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
     device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
                           D3DPOOL_DEFAULT, &WTexture, nullptr);
     WTextureWidth = width;
     WTextureHeight = height;
-    SendSurfaceCreationMode(handle, StereoSurfaceAuto);
     if (WTexture) WTexture->GetSurfaceLevel(0, &WSurface);
 }
 

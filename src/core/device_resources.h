@@ -21,8 +21,31 @@ void NoteResourceDevice(IDirect3DDevice9* device, ULONG countBefore);
 // system's own resources still hold the device, they are released too, so the device goes.
 ULONG ReleaseRealDevice(IDirect3DDevice9* device);
 
+// Runs change, which releases or makes resources of the system's own, and keeps
+// ResourceDeviceRefs in step with what change did to ResourceDevice's count. The device is
+// held for the duration, so it cannot go away in the middle.
+template <class Change>
+void ChangeOwnResources(Change&& change) {
+    IDirect3DDevice9* device = ResourceDevice;
+    if (!device) return change();
+    ULONG before = device->AddRef() - 1;
+    change();
+    ULONG after = device->Release();
+    if (after == 0) {
+        ResourceDevice = nullptr;
+        ResourceDeviceRefs = 0;
+    } else if (device == ResourceDevice) {
+        ULONG refs = ResourceDeviceRefs + after;
+        ResourceDeviceRefs = refs > before ? refs - before : 0;
+    }
+}
+
 // Releases WSurface and WTexture when set.
 void ReleaseWTexture();
+
+// Makes the W texture at width x height in whatever mode the driver is in; WTextureWidth and
+// WTextureHeight take the size also when the creation fails.
+void MakeWTextureNow(IDirect3DDevice9* device, uint32_t width, uint32_t height);
 
 // Makes the W texture at width x height in forced mono mode (the driver's mode is automatic
 // again afterwards); the result of the creation is not looked at. With fromDisplayMode, the

@@ -2,13 +2,12 @@
 
 #include "core/device_creation.h"
 #include "core/frame_draw_hooks.h"
+#include "core/surface_creation.h"
 #include "render/frame_work.h"
 #include "render/texture_identification.h"
 #include "settings/general.h"
-
-uint32_t StreamOffset = 0;
-IDirect3DVertexBuffer9* StreamVertexBuffer = nullptr;
-DWORD LastSetFVF = 0;
+#include "shaders/shader_binding.h"
+#include "shaders/shader_creation.h"
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::QueryInterface(REFIID riid, void** ppvObj) {
@@ -42,12 +41,7 @@ template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                                             D3DFORMAT Format, D3DPOOL Pool,
                                                             IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
-    HRESULT hr = Inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
-    if (FAILED(hr) || !ppTexture || !*ppTexture) return hr;
-    // Render-target and depth-stencil textures (usage exactly one of the two) stay unwrapped.
-    if (Usage == D3DUSAGE_RENDERTARGET || Usage == D3DUSAGE_DEPTHSTENCIL) return hr;
-    *ppTexture = WrapOrdinaryTexture(Inner, *ppTexture, Width, Height, Format, Pool);
-    return hr;
+    return CreateRuledTexture(Inner, Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
 }
 
 template <class I>
@@ -56,8 +50,10 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateRenderTarget(UINT Width, UIN
                                                                  DWORD MultisampleQuality, WINBOOL Lockable,
                                                                  IDirect3DSurface9** ppSurface,
                                                                  HANDLE* pSharedHandle) {
-    return Inner->CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
-                                     pSharedHandle);
+    return CreateRuledSurface(Inner, SurfaceKind::RenderTarget, Width, Height, Format, [&](UINT width, UINT height) {
+        return Inner->CreateRenderTarget(width, height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
+                                         pSharedHandle);
+    });
 }
 
 template <class I>
@@ -66,8 +62,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateDepthStencilSurface(UINT Wid
                                                                         DWORD MultisampleQuality, WINBOOL Discard,
                                                                         IDirect3DSurface9** ppSurface,
                                                                         HANDLE* pSharedHandle) {
-    return Inner->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality, Discard,
-                                            ppSurface, pSharedHandle);
+    return CreateRuledSurface(Inner, SurfaceKind::DepthStencilSurface, Width, Height, Format,
+                              [&](UINT width, UINT height) {
+                                  return Inner->CreateDepthStencilSurface(width, height, Format, MultiSample,
+                                                                          MultisampleQuality, Discard, ppSurface,
+                                                                          pSharedHandle);
+                              });
 }
 
 template <class I>
@@ -162,12 +162,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawIndexedPrimitiveUP(D3DPRIMITIV
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreateVertexShader(const DWORD* byte_code,
                                                                  IDirect3DVertexShader9** shader) {
-    return Inner->CreateVertexShader(byte_code, shader);
+    return CreateWrappedVertexShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetVertexShader(IDirect3DVertexShader9* pShader) {
-    return Inner->SetVertexShader(pShader);
+    return BindVertexShader(Inner, pShader);
 }
 
 template <class I>
@@ -182,12 +182,12 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetStreamSource(UINT StreamNumber,
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::CreatePixelShader(const DWORD* byte_code,
                                                                 IDirect3DPixelShader9** shader) {
-    return Inner->CreatePixelShader(byte_code, shader);
+    return CreateWrappedPixelShader(Inner, byte_code, shader);
 }
 
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetPixelShader(IDirect3DPixelShader9* pShader) {
-    return Inner->SetPixelShader(pShader);
+    return BindPixelShader(Inner, pShader);
 }
 
 template class DeviceBehaviour<IDirect3DDevice9>;
@@ -210,8 +210,10 @@ HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateRenderTargetEx(UINT width, 
                                                                     DWORD multisample_quality, WINBOOL lockable,
                                                                     IDirect3DSurface9** surface,
                                                                     HANDLE* shared_handle, DWORD usage) {
-    return Inner->CreateRenderTargetEx(width, height, format, multisample_type, multisample_quality, lockable,
-                                       surface, shared_handle, usage);
+    return CreateRuledSurface(Inner, SurfaceKind::RenderTarget, width, height, format, [&](UINT w, UINT h) {
+        return Inner->CreateRenderTargetEx(w, h, format, multisample_type, multisample_quality, lockable, surface,
+                                           shared_handle, usage);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateDepthStencilSurfaceEx(UINT width, UINT height,
@@ -221,8 +223,10 @@ HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::CreateDepthStencilSurfaceEx(UINT 
                                                                            WINBOOL discard,
                                                                            IDirect3DSurface9** surface,
                                                                            HANDLE* shared_handle, DWORD usage) {
-    return Inner->CreateDepthStencilSurfaceEx(width, height, format, multisample_type, multisample_quality,
-                                              discard, surface, shared_handle, usage);
+    return CreateRuledSurface(Inner, SurfaceKind::DepthStencilSurface, width, height, format, [&](UINT w, UINT h) {
+        return Inner->CreateDepthStencilSurfaceEx(w, h, format, multisample_type, multisample_quality, discard,
+                                                  surface, shared_handle, usage);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE FIDirect3DDevice9Ex::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) {

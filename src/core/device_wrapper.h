@@ -7,12 +7,7 @@
 #include "core/device_resources.h"
 #include "core/forwarding.h"
 #include "base/wrapper_protocol.h"
-
-// What the last SetStreamSource and SetFVF on any device wrapper gave, for the draw work.
-// No reference is held on the buffer.
-extern uint32_t StreamOffset;
-extern IDirect3DVertexBuffer9* StreamVertexBuffer;
-extern DWORD LastSetFVF;  // only a FakeDevice records it
+#include "render/stream_state.h"
 
 // Every IDirect3DDevice9 operation forwarded to Inner. Right after the interface table: the
 // real device, then the factory wrapper that made this one. No count of its own.

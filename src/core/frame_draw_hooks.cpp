@@ -3,8 +3,6 @@
 #include "render/draw_constants.h"
 #include "render/frame_work.h"
 
-int32_t WRenderTargetIndex = -1;
-
 void BeginFrameAtPresent(IDirect3DDevice9* device) {
     for (int i = 0; i < FetchedConstCount; ++i) {
         if (!FetchedConstReset[i]) continue;

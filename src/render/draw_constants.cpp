@@ -2,6 +2,7 @@
 
 #include "base/d3dx_library.h"
 #include "records/device_resource_state.h"
+#include "render/clamped_sampler.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
 #include "stereo/presets.h"
@@ -146,11 +147,7 @@ void BindStereoParamTextureAt(IDirect3DDevice9* device, int32_t stage, const Sha
     const bool bind = pass.Defined || !record.UseDefinedOnly;
     device->SetTexture(sampler, bind ? StereoParamTexture : nullptr);
     // The states go also with no texture, so that the stage reads the same way either way.
-    device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(sampler, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(sampler, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, 1);
-    device->SetSamplerState(sampler, D3DSAMP_MAXMIPLEVEL, 1);
+    SetClampedSamplerStates(device, sampler);
 }
 
 void BindPairedVertexShader(IDirect3DDevice9* device, const ShaderOverrideRecord& record,

@@ -8,5 +8,12 @@ extern IDirect3DBaseTexture9* Sampler1Texture;
 extern IDirect3DBaseTexture9* Sampler2Texture;
 extern IDirect3DBaseTexture9* Sampler3Texture;
 
+// The sampler states 1 to 13 (D3DSAMP_ADDRESSU to D3DSAMP_DMAPOFFSET) of the stage a capture
+// took its texture from, element i holding state i + 1; given back with the texture.
+constexpr int CapturedSamplerStateCount = 13;
+extern DWORD Sampler1States[CapturedSamplerStateCount];
+extern DWORD Sampler2States[CapturedSamplerStateCount];
+extern DWORD Sampler3States[CapturedSamplerStateCount];
+
 // Clears every capture that holds texture.
 void ForgetCapturedTexture(const IDirect3DBaseTexture9* texture);

@@ -1,30 +1,12 @@
 #include "shaders/shader_wrappers.h"
 
+#include <algorithm>
+
 #include "base/wrapper_protocol.h"
+#include "shaders/shader_kinds.h"
 
 FakeVertexShader9* CurrentVSWrapper = nullptr;
 FakePixelShader9* CurrentPSWrapper = nullptr;
-
-namespace {
-// What the two kinds do not share: the live list searched at the last release and the
-// current-wrapper global cleared there.
-template <class I>
-struct ShaderKindTraits;
-
-template <>
-struct ShaderKindTraits<IDirect3DVertexShader9> {
-    using Wrapper = FakeVertexShader9;
-    static std::vector<ShaderOverrideRecord*>& LiveRecords() { return VertexShaderRecords; }
-    static Wrapper*& Current() { return CurrentVSWrapper; }
-};
-
-template <>
-struct ShaderKindTraits<IDirect3DPixelShader9> {
-    using Wrapper = FakePixelShader9;
-    static std::vector<ShaderOverrideRecord*>& LiveRecords() { return PixelShaderRecords; }
-    static Wrapper*& Current() { return CurrentPSWrapper; }
-};
-}  // namespace
 
 template <class I>
 HRESULT STDMETHODCALLTYPE ShaderWrapper<I>::QueryInterface(REFIID riid, void** ppvObj) {
@@ -51,7 +33,16 @@ ULONG STDMETHODCALLTYPE ShaderWrapper<I>::Release() {
     // now: the record, which stays listed, must not name it. Checked before the walk below,
     // which may destroy that record.
     if (Record && Record->ReplacementShader == inner) Record->ReplacementShader = nullptr;
-    delete RemoveLiveRecord(Traits::LiveRecords(), inner);
+    // The first record keyed by Inner, and only when it is this wrapper's own: after the
+    // runtime gave a freed shader's address to a new one, the record listed under that key
+    // belongs to the newer wrapper.
+    std::vector<ShaderOverrideRecord*>& list = Traits::LiveRecords();
+    auto keyed = std::find_if(list.begin(), list.end(),
+                              [inner](const ShaderOverrideRecord* r) { return r->GameShader == inner; });
+    if (Record && keyed != list.end() && *keyed == Record) {
+        list.erase(keyed);
+        delete Record;
+    }
 
     auto* self = static_cast<typename Traits::Wrapper*>(this);
     if (Traits::Current() == self) Traits::Current() = nullptr;

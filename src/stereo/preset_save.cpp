@@ -19,7 +19,9 @@ void ReplaceSettingsFile(const SettingsReader& reader, const char* path) {
     FILE* file = std::fopen(temporary, "wb");
     if (!file) return;
     bool written = false;
-    RunWithoutThrowing([&] { written = reader.SaveFile(file) == SI_OK; });
+    // A file that began with a UTF-8 byte-order mark (the load skipped it and took the text as
+    // UTF-8) begins with one again; a file without one gains none.
+    RunWithoutThrowing([&] { written = reader.SaveFile(file, reader.IsUnicode()) == SI_OK; });
     written = !std::ferror(file) && written;
     written = std::fclose(file) == 0 && written;
     if (!written || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) DeleteFileA(temporary);

@@ -12,10 +12,58 @@ bool driverInitialized = false;
 
 void* Resolve(uint32_t id) { return queryInterface ? queryInterface(id) : nullptr; }
 
+// The operations called after initialisation, each resolved at its first call and kept:
+// the per-frame work must not pay a lookup on every call. Every NvAPI_Initialize forgets them,
+// so an initialisation always works on what the driver answers now.
+enum Operation {
+    OpSetDefaultProfile,
+    OpCreateConfigurationProfileRegistryKey,
+    OpCreateHandleFromIUnknown,
+    OpIsActivated,
+    OpGetEyeSeparation,
+    OpGetSeparation,
+    OpSetSeparation,
+    OpGetConvergence,
+    OpSetConvergence,
+    OpSetSurfaceCreationMode,
+    OperationCount
+};
+
+constexpr uint32_t OperationIds[OperationCount] = {
+    NvApiId::Stereo_SetDefaultProfile,
+    NvApiId::Stereo_CreateConfigurationProfileRegistryKey,
+    NvApiId::Stereo_CreateHandleFromIUnknown,
+    NvApiId::Stereo_IsActivated,
+    NvApiId::Stereo_GetEyeSeparation,
+    NvApiId::Stereo_GetSeparation,
+    NvApiId::Stereo_SetSeparation,
+    NvApiId::Stereo_GetConvergence,
+    NvApiId::Stereo_SetConvergence,
+    NvApiId::Stereo_SetSurfaceCreationMode,
+};
+
+void* resolvedEntries[OperationCount] = {};
+bool entryLookedUp[OperationCount] = {};  // also when the driver answered null
+
+void ForgetResolvedEntries() {
+    for (int op = 0; op < OperationCount; ++op) {
+        resolvedEntries[op] = nullptr;
+        entryLookedUp[op] = false;
+    }
+}
+
+void* Entry(Operation op) {
+    if (!entryLookedUp[op]) {
+        resolvedEntries[op] = Resolve(OperationIds[op]);
+        entryLookedUp[op] = true;
+    }
+    return resolvedEntries[op];
+}
+
 template <class... P, class... A>
-NvAPI_Status CallDriver(uint32_t id, A... args) {
+NvAPI_Status CallDriver(Operation op, A... args) {
     if (!driverInitialized) return NvStatusNotInitialized;
-    auto fn = reinterpret_cast<NvAPI_Status(__cdecl*)(P...)>(Resolve(id));
+    auto fn = reinterpret_cast<NvAPI_Status(__cdecl*)(P...)>(Entry(op));
     if (!fn) return NvStatusNoImplementation;
     return fn(args...);
 }
@@ -23,6 +71,7 @@ NvAPI_Status CallDriver(uint32_t id, A... args) {
 
 NvAPI_Status NvAPI_Initialize() {
     driverInitialized = false;
+    ForgetResolvedEntries();
     if (!driverModule) {
         // The module handle is kept for the life of the process: the library is never unloaded.
         driverModule = LoadLibraryA("nvapi.dll");
@@ -39,41 +88,41 @@ NvAPI_Status NvAPI_Initialize() {
 }
 
 NvAPI_Status NvAPI_Stereo_SetDefaultProfile(const char* profileName) {
-    return CallDriver<const char*>(NvApiId::Stereo_SetDefaultProfile, profileName);
+    return CallDriver<const char*>(OpSetDefaultProfile, profileName);
 }
 
 NvAPI_Status NvAPI_Stereo_CreateConfigurationProfileRegistryKey(int32_t registryProfileType) {
-    return CallDriver<int32_t>(NvApiId::Stereo_CreateConfigurationProfileRegistryKey, registryProfileType);
+    return CallDriver<int32_t>(OpCreateConfigurationProfileRegistryKey, registryProfileType);
 }
 
 NvAPI_Status NvAPI_Stereo_CreateHandleFromIUnknown(IUnknown* device, StereoHandle* handle) {
-    return CallDriver<IUnknown*, StereoHandle*>(NvApiId::Stereo_CreateHandleFromIUnknown, device, handle);
+    return CallDriver<IUnknown*, StereoHandle*>(OpCreateHandleFromIUnknown, device, handle);
 }
 
 NvAPI_Status NvAPI_Stereo_IsActivated(StereoHandle handle, uint8_t* isStereoOn) {
-    return CallDriver<StereoHandle, uint8_t*>(NvApiId::Stereo_IsActivated, handle, isStereoOn);
+    return CallDriver<StereoHandle, uint8_t*>(OpIsActivated, handle, isStereoOn);
 }
 
 NvAPI_Status NvAPI_Stereo_GetEyeSeparation(StereoHandle handle, float* eyeSeparation) {
-    return CallDriver<StereoHandle, float*>(NvApiId::Stereo_GetEyeSeparation, handle, eyeSeparation);
+    return CallDriver<StereoHandle, float*>(OpGetEyeSeparation, handle, eyeSeparation);
 }
 
 NvAPI_Status NvAPI_Stereo_GetSeparation(StereoHandle handle, float* separationPercent) {
-    return CallDriver<StereoHandle, float*>(NvApiId::Stereo_GetSeparation, handle, separationPercent);
+    return CallDriver<StereoHandle, float*>(OpGetSeparation, handle, separationPercent);
 }
 
 NvAPI_Status NvAPI_Stereo_SetSeparation(StereoHandle handle, float separationPercent) {
-    return CallDriver<StereoHandle, float>(NvApiId::Stereo_SetSeparation, handle, separationPercent);
+    return CallDriver<StereoHandle, float>(OpSetSeparation, handle, separationPercent);
 }
 
 NvAPI_Status NvAPI_Stereo_GetConvergence(StereoHandle handle, float* convergence) {
-    return CallDriver<StereoHandle, float*>(NvApiId::Stereo_GetConvergence, handle, convergence);
+    return CallDriver<StereoHandle, float*>(OpGetConvergence, handle, convergence);
 }
 
 NvAPI_Status NvAPI_Stereo_SetConvergence(StereoHandle handle, float convergence) {
-    return CallDriver<StereoHandle, float>(NvApiId::Stereo_SetConvergence, handle, convergence);
+    return CallDriver<StereoHandle, float>(OpSetConvergence, handle, convergence);
 }
 
 NvAPI_Status NvAPI_Stereo_SetSurfaceCreationMode(StereoHandle handle, int32_t mode) {
-    return CallDriver<StereoHandle, int32_t>(NvApiId::Stereo_SetSurfaceCreationMode, handle, mode);
+    return CallDriver<StereoHandle, int32_t>(OpSetSurfaceCreationMode, handle, mode);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The system's own thin layer over the stereo driver's library "nvapi.dll": the library is
 // loaded by NvAPI_Initialize and each operation is resolved through its export
-// nvapi_QueryInterface by the operation's published interface id. Without the library, before
+// nvapi_QueryInterface by the operation's published interface id, at its first call after
+// each NvAPI_Initialize (which forgets what earlier ones resolved). Without the library, before
 // a successful NvAPI_Initialize, or for an id that does not resolve, every operation returns a
 // non-zero status, so callers behave as with stereo inactive.
 #include <cstdint>

@@ -23,6 +23,7 @@ struct State {
     std::vector<Call> log;
     std::map<std::string, int32_t> statuses;
     std::set<uint32_t> unresolved;
+    std::map<uint32_t, int> queries;
     uint8_t active = 0;
     float eyeSeparation = 0.0f, separation = 0.0f, convergence = 0.0f;
     void* handle = DefaultHandle;
@@ -125,6 +126,7 @@ void* Lookup(uint32_t id) {
 
 extern "C" {
 void* __cdecl nvapi_QueryInterface(uint32_t id) {
+    ++S().queries[id];
     if (S().unresolved.count(id)) return nullptr;
     return Lookup(id);
 }
@@ -154,6 +156,10 @@ void Nv_ClearStatus(const char* operation) { S().statuses.erase(operation); }
 void Nv_SetUnresolved(uint32_t id, int yes) {
     if (yes) S().unresolved.insert(id);
     else S().unresolved.erase(id);
+}
+int Nv_QueryCount(uint32_t id) {
+    auto it = S().queries.find(id);
+    return it == S().queries.end() ? 0 : it->second;
 }
 void Nv_SetActive(int on) { S().active = static_cast<uint8_t>(on); }
 void Nv_SetEyeSeparation(float value) { S().eyeSeparation = value; }

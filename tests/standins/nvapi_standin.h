@@ -24,6 +24,8 @@ void Nv_SetStatus(const char* operation, int32_t status);
 void Nv_ClearStatus(const char* operation);
 // nvapi_QueryInterface answers null for id while set.
 void Nv_SetUnresolved(uint32_t id, int yes);
+// How many times nvapi_QueryInterface was asked for id since Nv_Reset.
+int Nv_QueryCount(uint32_t id);
 // The byte that NvAPI_Stereo_IsActivated writes (non-zero: active), and the driver's values.
 void Nv_SetActive(int on);
 void Nv_SetEyeSeparation(float value);

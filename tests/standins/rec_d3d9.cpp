@@ -1,10 +1,12 @@
 #include "rec_d3d9.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/d3d9_methods.h"
@@ -31,6 +33,12 @@ struct State {
     uint8_t create9ExBytes[5] = {};
     std::set<const void*> surfaces;  // live stand-in surfaces, to tell them from foreign ones
     std::set<const void*> textures;
+    std::set<const void*> vertexBuffers;
+    std::set<const void*> declarations;
+    std::set<const void*> cubeTextures;
+    // What each device has bound as texture, render target and depth-stencil surface, by
+    // (device, slot); kept without references and dropped when the object or device goes.
+    std::map<std::pair<const void*, DWORD>, void*> bound;
     UINT rowPadding = 0;  // bytes added to the pitch of each surface made from now on
     int updateSurfaceSeen = -1;  // -1 none; else bit 0: a rect came, bit 1: a point came
     RECT updateRect = {};
@@ -89,7 +97,13 @@ template <class I>
 class RecObject : public I {
 public:
     RecObject() { ++S().live; }
-    virtual ~RecObject() { --S().live; }
+    virtual ~RecObject() {
+        --S().live;
+        auto& bound = S().bound;
+        for (auto it = bound.begin(); it != bound.end();) {
+            it = it->first.first == this || it->second == this ? bound.erase(it) : std::next(it);
+        }
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         Log(this, "QueryInterface", &riid, ppv);
@@ -156,11 +170,17 @@ struct GuidLess {
 // What every resource answers for IDirect3DResource9; GUID arguments are logged by address.
 // Private data is kept as the real runtime keeps it: bytes copied, or with D3DSPD_IUNKNOWN an
 // interface pointer that is held with a reference until replaced, freed or the resource goes.
+// A resource the device hands out holds a reference on the device, as the real runtime's do.
 template <class I>
 class RecResource : public RecObject<I> {
 public:
     ~RecResource() override {
         for (auto& entry : privateData) FreeEntry(entry.second);
+        if (owner) owner->Release();
+    }
+    void HoldDevice(IDirect3DDevice9Ex* device) {
+        owner = device;
+        owner->AddRef();
     }
 
     REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
@@ -238,6 +258,7 @@ private:
         entry.object = nullptr;
     }
     std::map<GUID, PrivateEntry, GuidLess> privateData;
+    IDirect3DDevice9Ex* owner = nullptr;
 };
 
 // A surface with real memory: a lock hands out its bytes, which start as 0xCD each so that a
@@ -260,8 +281,21 @@ public:
     }
     ~RecSurface() override { S().surfaces.erase(this); }
 
+    // The texture whose level it is, for the interfaces a texture answers; nothing for any other
+    // surface (the device, which a real surface would answer, is not given).
     HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** ppContainer) override {
-        return Recorder<HRESULT>{this, "GetContainer"}(&riid, ppContainer);
+        if (S().plainRecording) return Recorder<HRESULT>{this, "GetContainer"}(&riid, ppContainer);
+        Log(this, "GetContainer", &riid, ppContainer);
+        if (!ppContainer) return D3DERR_INVALIDCALL;
+        *ppContainer = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetContainer", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!container || !(IsEqualGUID(riid, IID_IDirect3DTexture9) || IsEqualGUID(riid, IID_IDirect3DBaseTexture9) ||
+                            IsEqualGUID(riid, IID_IDirect3DResource9) || IsEqualGUID(riid, IID_IUnknown)))
+            return E_NOINTERFACE;
+        container->AddRef();
+        *ppContainer = container;
+        return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* pDesc) override {
         Log(this, "GetDesc", pDesc);
@@ -297,6 +331,7 @@ public:
     D3DSURFACE_DESC desc = {};
     UINT pitch;
     std::vector<uint8_t> bits;
+    IDirect3DTexture9* container = nullptr;  // the texture of a level surface, while it lives
 
 protected:
     bool Answers(REFIID riid) const override {
@@ -338,12 +373,16 @@ public:
         for (UINT i = 0; i < levels; ++i) {
             UINT w = width >> i, h = height >> i;
             levelSurfaces.push_back(new RecSurface(w ? w : 1, h ? h : 1, format, usage, pool));
+            levelSurfaces.back()->container = this;
         }
         S().textures.insert(this);
     }
     ~RecTexture() override {
         S().textures.erase(this);
-        for (RecSurface* level : levelSurfaces) level->Release();
+        for (RecSurface* level : levelSurfaces) {
+            level->container = nullptr;
+            level->Release();
+        }
     }
 
     REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
@@ -392,6 +431,34 @@ protected:
     bool Answers(REFIID riid) const override {
         return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
                IsEqualGUID(riid, IID_IDirect3DBaseTexture9) || IsEqualGUID(riid, IID_IDirect3DTexture9);
+    }
+};
+
+// A cube texture without memory: it only tells itself apart from a 2D texture.
+class RecCubeTexture final : public RecResource<IDirect3DCubeTexture9> {
+public:
+    RecCubeTexture() { S().cubeTextures.insert(this); }
+    ~RecCubeTexture() override { S().cubeTextures.erase(this); }
+
+    REC_METHOD(DWORD, SetLOD, (DWORD LODNew), (LODNew))
+    REC_METHOD(DWORD, GetLOD, (), ())
+    REC_METHOD(DWORD, GetLevelCount, (), ())
+    REC_METHOD(HRESULT, SetAutoGenFilterType, (D3DTEXTUREFILTERTYPE FilterType), (FilterType))
+    REC_METHOD(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType, (), ())
+    REC_METHOD(void, GenerateMipSubLevels, (), ())
+    REC_METHOD(HRESULT, GetLevelDesc, (UINT level, D3DSURFACE_DESC* desc), (level, desc))
+    REC_METHOD(HRESULT, GetCubeMapSurface, (D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface),
+               (face, level, surface))
+    REC_METHOD(HRESULT, LockRect,
+               (D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags),
+               (face, level, locked, rect, flags))
+    REC_METHOD(HRESULT, UnlockRect, (D3DCUBEMAP_FACES face, UINT level), (face, level))
+    REC_METHOD(HRESULT, AddDirtyRect, (D3DCUBEMAP_FACES face, const RECT* dirty_rect), (face, dirty_rect))
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DBaseTexture9) || IsEqualGUID(riid, IID_IDirect3DCubeTexture9);
     }
 };
 
@@ -458,6 +525,100 @@ private:
     std::vector<DWORD> code;
 };
 
+// A vertex buffer with real memory (each byte 0xCD when made). A lock past the end of the
+// buffer fails, as does a scripted Lock or GetDesc.
+class RecVertexBuffer final : public RecResource<IDirect3DVertexBuffer9> {
+public:
+    RecVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) : bytes(length, 0xCD) {
+        desc.Format = D3DFMT_VERTEXDATA;
+        desc.Type = D3DRTYPE_VERTEXBUFFER;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Size = length;
+        desc.FVF = fvf;
+        S().vertexBuffers.insert(this);
+    }
+    ~RecVertexBuffer() override { S().vertexBuffers.erase(this); }
+
+    HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        Log(this, "Lock", offset, size, data, flags);
+        uint32_t scripted;
+        if (Scripted("Lock", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!data) return D3DERR_INVALIDCALL;
+        *data = nullptr;
+        if (offset > bytes.size() || size > bytes.size() - offset) return D3DERR_INVALIDCALL;
+        *data = bytes.data() + offset;
+        return D3D_OK;
+    }
+    REC_METHOD(HRESULT, Unlock, (), ())
+    HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override {
+        Log(this, "GetDesc", pDesc);
+        uint32_t scripted;
+        if (Scripted("GetDesc", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = desc;
+        return D3D_OK;
+    }
+
+    D3DVERTEXBUFFER_DESC desc = {};
+    std::vector<uint8_t> bytes;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DResource9) ||
+               IsEqualGUID(riid, IID_IDirect3DVertexBuffer9);
+    }
+};
+
+// A vertex declaration keeping its elements, D3DDECL_END included.
+class RecVertexDeclaration final : public RecObject<IDirect3DVertexDeclaration9> {
+public:
+    explicit RecVertexDeclaration(const D3DVERTEXELEMENT9* from) {
+        for (size_t i = 0; i <= MAXD3DDECLLENGTH; ++i) {
+            elements.push_back(from[i]);
+            if (from[i].Stream == 0xFF) break;
+        }
+        S().declarations.insert(this);
+    }
+    ~RecVertexDeclaration() override { S().declarations.erase(this); }
+
+    REC_METHOD(HRESULT, GetDevice, (IDirect3DDevice9** ppDevice), (ppDevice))
+    // Like the real runtime: always tells the count, and fills a given array with every element.
+    HRESULT STDMETHODCALLTYPE GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) override {
+        Log(this, "GetDeclaration", pElement, pNumElements);
+        uint32_t scripted;
+        if (Scripted("GetDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pNumElements) return D3DERR_INVALIDCALL;
+        *pNumElements = static_cast<UINT>(elements.size());
+        if (pElement) std::memcpy(pElement, elements.data(), elements.size() * sizeof elements[0]);
+        return D3D_OK;
+    }
+
+    std::vector<D3DVERTEXELEMENT9> elements;
+
+protected:
+    bool Answers(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DVertexDeclaration9);
+    }
+};
+
+// Holds one reference on a stand-in object, and none on a pointer it does not know (tests
+// pass made-up ones); hands out only stand-in objects.
+template <class I>
+class HeldObject {
+public:
+    ~HeldObject() { Set(nullptr, false); }
+    void Set(I* object, bool known) {
+        if (known) object->AddRef();
+        if (held) held->Release();
+        held = known ? object : nullptr;
+    }
+    I* Get() const { return held; }
+
+private:
+    I* held = nullptr;
+};
+
 // Every device slot records; RecDevice below adds the slots that need real behaviour.
 class RecDeviceBase : public RecObject<IDirect3DDevice9Ex> {
 public:
@@ -482,7 +643,9 @@ public:
         *ppTexture = nullptr;
         uint32_t scripted;
         if (Scripted("CreateTexture", &scripted)) return static_cast<HRESULT>(scripted);
-        *ppTexture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
+        auto* texture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
+        texture->HoldDevice(this);
+        *ppTexture = texture;
         return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
@@ -498,7 +661,77 @@ public:
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
         return D3D_OK;
     }
-    // A render target with real memory, in the default pool; a scripted result makes nothing.
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                                 IDirect3DVertexBuffer9** ppVertexBuffer,
+                                                 HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateVertexBuffer(Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
+        Log(this, "CreateVertexBuffer", Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
+        if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
+        *ppVertexBuffer = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateVertexBuffer", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppVertexBuffer = new RecVertexBuffer(Length, Usage, FVF, Pool);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                      IDirect3DVertexDeclaration9** declaration) override {
+        if (S().plainRecording) return RecDeviceBase::CreateVertexDeclaration(elements, declaration);
+        Log(this, "CreateVertexDeclaration", elements, declaration);
+        if (!elements || !declaration) return D3DERR_INVALIDCALL;
+        *declaration = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        *declaration = new RecVertexDeclaration(elements);
+        return D3D_OK;
+    }
+    // Stream sources and the vertex declaration: the device holds and hands back stand-in
+    // objects as the real runtime does; other pointers are only recorded.
+    HRESULT STDMETHODCALLTYPE SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
+                                              UINT OffsetInBytes, UINT Stride) override {
+        Log(this, "SetStreamSource", StreamNumber, pStreamData, OffsetInBytes, Stride);
+        uint32_t scripted;
+        if (Scripted("SetStreamSource", &scripted)) return static_cast<HRESULT>(scripted);
+        if (StreamNumber >= StreamCount) return D3DERR_INVALIDCALL;
+        streams[StreamNumber].Set(pStreamData, S().vertexBuffers.count(pStreamData) != 0);
+        streamOffsets[StreamNumber] = OffsetInBytes;
+        streamStrides[StreamNumber] = Stride;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
+                                              UINT* OffsetInBytes, UINT* pStride) override {
+        if (S().plainRecording)
+            return RecDeviceBase::GetStreamSource(StreamNumber, ppStreamData, OffsetInBytes, pStride);
+        Log(this, "GetStreamSource", StreamNumber, ppStreamData, OffsetInBytes, pStride);
+        if (!ppStreamData || !OffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
+        *ppStreamData = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetStreamSource", &scripted)) return static_cast<HRESULT>(scripted);
+        if (StreamNumber >= StreamCount) return D3DERR_INVALIDCALL;
+        if ((*ppStreamData = streams[StreamNumber].Get())) (*ppStreamData)->AddRef();
+        *OffsetInBytes = streamOffsets[StreamNumber];
+        *pStride = streamStrides[StreamNumber];
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override {
+        Log(this, "SetVertexDeclaration", pDecl);
+        uint32_t scripted;
+        if (Scripted("SetVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        declaration.Set(pDecl, S().declarations.count(pDecl) != 0);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override {
+        if (S().plainRecording) return RecDeviceBase::GetVertexDeclaration(ppDecl);
+        Log(this, "GetVertexDeclaration", ppDecl);
+        if (!ppDecl) return D3DERR_INVALIDCALL;
+        *ppDecl = nullptr;
+        uint32_t scripted;
+        if (Scripted("GetVertexDeclaration", &scripted)) return static_cast<HRESULT>(scripted);
+        if ((*ppDecl = declaration.Get())) (*ppDecl)->AddRef();
+        return D3D_OK;
+    }
+    // Render targets and depth-stencil surfaces with real memory, in the default pool, holding
+    // the device; a scripted result makes nothing.
     HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
                                                  D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
                                                  WINBOOL Lockable, IDirect3DSurface9** ppSurface,
@@ -508,12 +741,42 @@ public:
                                                      ppSurface, pSharedHandle);
         Log(this, "CreateRenderTarget", Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
             pSharedHandle);
-        if (!ppSurface) return D3DERR_INVALIDCALL;
-        *ppSurface = nullptr;
-        uint32_t scripted;
-        if (Scripted("CreateRenderTarget", &scripted)) return static_cast<HRESULT>(scripted);
-        *ppSurface = new RecSurface(Width, Height, Format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, MultiSample);
-        return D3D_OK;
+        return MakeSurface("CreateRenderTarget", Width, Height, Format, D3DUSAGE_RENDERTARGET, MultiSample, ppSurface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                        D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                        WINBOOL Discard, IDirect3DSurface9** ppSurface,
+                                                        HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality,
+                                                            Discard, ppSurface, pSharedHandle);
+        Log(this, "CreateDepthStencilSurface", Width, Height, Format, MultiSample, MultisampleQuality, Discard,
+            ppSurface, pSharedHandle);
+        return MakeSurface("CreateDepthStencilSurface", Width, Height, Format, D3DUSAGE_DEPTHSTENCIL, MultiSample,
+                           ppSurface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetEx(UINT width, UINT height, D3DFORMAT format,
+                                                   D3DMULTISAMPLE_TYPE multisample, DWORD quality, WINBOOL lockable,
+                                                   IDirect3DSurface9** surface, HANDLE* shared, DWORD usage) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateRenderTargetEx(width, height, format, multisample, quality, lockable, surface,
+                                                       shared, usage);
+        Log(this, "CreateRenderTargetEx", width, height, format, multisample, quality, lockable, surface, shared,
+            usage);
+        return MakeSurface("CreateRenderTargetEx", width, height, format, D3DUSAGE_RENDERTARGET | usage, multisample,
+                           surface);
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilSurfaceEx(UINT width, UINT height, D3DFORMAT format,
+                                                          D3DMULTISAMPLE_TYPE multisample, DWORD quality,
+                                                          WINBOOL discard, IDirect3DSurface9** surface, HANDLE* shared,
+                                                          DWORD usage) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateDepthStencilSurfaceEx(width, height, format, multisample, quality, discard,
+                                                              surface, shared, usage);
+        Log(this, "CreateDepthStencilSurfaceEx", width, height, format, multisample, quality, discard, surface, shared,
+            usage);
+        return MakeSurface("CreateDepthStencilSurfaceEx", width, height, format, D3DUSAGE_DEPTHSTENCIL | usage,
+                           multisample, surface);
     }
     // Whole-surface copies between stand-in surfaces of one size and format (a multisampled
     // source resolved by StretchRect). GetRenderTargetData refuses, as the real runtime does, a
@@ -586,6 +849,113 @@ public:
         return D3D_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                                D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture,
+                                                HANDLE* pSharedHandle) override {
+        if (S().plainRecording)
+            return RecDeviceBase::CreateCubeTexture(EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture,
+                                                    pSharedHandle);
+        Log(this, "CreateCubeTexture", EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture, pSharedHandle);
+        if (!ppCubeTexture) return D3DERR_INVALIDCALL;
+        *ppCubeTexture = nullptr;
+        uint32_t scripted;
+        if (Scripted("CreateCubeTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        *ppCubeTexture = new RecCubeTexture();
+        return D3D_OK;
+    }
+
+    // Textures per sampler stage, render targets and the depth-stencil surface: what was set is
+    // what a getter hands back (with a reference, as the runtime's getters add one). Unlike the
+    // runtime the device holds no reference of its own, so that tests count only the game's and
+    // the system's; an object that goes is unbound. Pointers that are no stand-in object are
+    // only recorded. A scripted result is answered without any effect.
+    HRESULT STDMETHODCALLTYPE SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+        if (S().plainRecording) return RecDeviceBase::SetTexture(Stage, pTexture);
+        Log(this, "SetTexture", Stage, pTexture);
+        uint32_t scripted;
+        if (Scripted("SetTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!IsSamplerStage(Stage)) return D3DERR_INVALIDCALL;
+        if (!pTexture || S().textures.count(pTexture) || S().cubeTextures.count(pTexture))
+            Bind(TextureSlot + Stage, pTexture);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override {
+        if (S().plainRecording) return RecDeviceBase::GetTexture(Stage, ppTexture);
+        Log(this, "GetTexture", Stage, ppTexture);
+        return HandOut("GetTexture", IsSamplerStage(Stage), TextureSlot + Stage, D3D_OK, ppTexture);
+    }
+    // Setting render target 0 resets the viewport to the whole of the new target; index 0 cannot
+    // be left without a target, and there are four.
+    HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+        if (S().plainRecording) return RecDeviceBase::SetRenderTarget(RenderTargetIndex, pRenderTarget);
+        Log(this, "SetRenderTarget", RenderTargetIndex, pRenderTarget);
+        uint32_t scripted;
+        if (Scripted("SetRenderTarget", &scripted)) return static_cast<HRESULT>(scripted);
+        if (RenderTargetIndex >= RenderTargetCount || (RenderTargetIndex == 0 && !pRenderTarget))
+            return D3DERR_INVALIDCALL;
+        const RecSurface* surface = FindSurface(pRenderTarget);
+        if (pRenderTarget && !surface) return D3D_OK;
+        Bind(RenderTargetSlot + RenderTargetIndex, pRenderTarget);
+        if (RenderTargetIndex == 0) viewport = D3DVIEWPORT9{0, 0, surface->desc.Width, surface->desc.Height, 0, 1};
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
+        if (S().plainRecording) return RecDeviceBase::GetRenderTarget(RenderTargetIndex, ppRenderTarget);
+        Log(this, "GetRenderTarget", RenderTargetIndex, ppRenderTarget);
+        return HandOut("GetRenderTarget", RenderTargetIndex < RenderTargetCount, RenderTargetSlot + RenderTargetIndex,
+                       D3DERR_NOTFOUND, ppRenderTarget);
+    }
+    HRESULT STDMETHODCALLTYPE SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override {
+        if (S().plainRecording) return RecDeviceBase::SetDepthStencilSurface(pNewZStencil);
+        Log(this, "SetDepthStencilSurface", pNewZStencil);
+        uint32_t scripted;
+        if (Scripted("SetDepthStencilSurface", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pNewZStencil || FindSurface(pNewZStencil)) Bind(DepthStencilSlot, pNewZStencil);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override {
+        if (S().plainRecording) return RecDeviceBase::GetDepthStencilSurface(ppZStencilSurface);
+        Log(this, "GetDepthStencilSurface", ppZStencilSurface);
+        return HandOut("GetDepthStencilSurface", true, DepthStencilSlot, D3DERR_NOTFOUND, ppZStencilSurface);
+    }
+    // Sampler states and the viewport are kept as set; a state never set reads 0.
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+        if (S().plainRecording) return RecDeviceBase::SetSamplerState(Sampler, Type, Value);
+        Log(this, "SetSamplerState", Sampler, Type, Value);
+        uint32_t scripted;
+        if (Scripted("SetSamplerState", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!IsSamplerStage(Sampler)) return D3DERR_INVALIDCALL;
+        samplerStates[{Sampler, Type}] = Value;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override {
+        if (S().plainRecording) return RecDeviceBase::GetSamplerState(Sampler, Type, pValue);
+        Log(this, "GetSamplerState", Sampler, Type, pValue);
+        uint32_t scripted;
+        if (Scripted("GetSamplerState", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pValue || !IsSamplerStage(Sampler)) return D3DERR_INVALIDCALL;
+        auto found = samplerStates.find({Sampler, Type});
+        *pValue = found == samplerStates.end() ? 0 : found->second;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* pViewport) override {
+        if (S().plainRecording) return RecDeviceBase::SetViewport(pViewport);
+        Log(this, "SetViewport", pViewport);
+        uint32_t scripted;
+        if (Scripted("SetViewport", &scripted)) return static_cast<HRESULT>(scripted);
+        if (pViewport) viewport = *pViewport;  // none is only recorded
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9* pViewport) override {
+        if (S().plainRecording) return RecDeviceBase::GetViewport(pViewport);
+        Log(this, "GetViewport", pViewport);
+        uint32_t scripted;
+        if (Scripted("GetViewport", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pViewport) return D3DERR_INVALIDCALL;
+        *pViewport = viewport;
+        return D3D_OK;
+    }
+
     // Float constant registers, one file per kind and device, zero at first: what a Set wrote a
     // Get reads back. A range past the file or a null pointer is refused; a scripted result
     // touches nothing.
@@ -611,6 +981,18 @@ protected:
     }
 
 private:
+    HRESULT MakeSurface(const char* name, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                        D3DMULTISAMPLE_TYPE multisample, IDirect3DSurface9** surface) {
+        if (!surface) return D3DERR_INVALIDCALL;
+        *surface = nullptr;
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        auto* made = new RecSurface(width, height, format, usage, D3DPOOL_DEFAULT, multisample);
+        made->HoldDevice(this);
+        *surface = made;
+        return D3D_OK;
+    }
+
     // The high word of the version token, which tells the two kinds apart.
     static constexpr DWORD VertexShaderVersion = 0xFFFE, PixelShaderVersion = 0xFFFF;
 
@@ -638,7 +1020,43 @@ private:
         return D3D_OK;
     }
 
+    // Slots of S().bound: textures by stage, then the render targets, then the depth-stencil surface.
+    static constexpr DWORD TextureSlot = 0, RenderTargetSlot = 0x1000, DepthStencilSlot = 0x2000;
+    static constexpr DWORD RenderTargetCount = 4;
+    // The pixel stages and the displacement map and vertex texture samplers.
+    static bool IsSamplerStage(DWORD stage) {
+        return stage < 16 || (stage >= D3DDMAPSAMPLER && stage <= D3DVERTEXTEXTURESAMPLER3);
+    }
+
+    void Bind(DWORD slot, void* object) {
+        if (object) {
+            S().bound[{this, slot}] = object;
+        } else {
+            S().bound.erase({this, slot});
+        }
+    }
+    // What slot holds, with a reference; empty answers what the runtime answers for nothing there.
+    template <class I>
+    HRESULT HandOut(const char* name, bool valid, DWORD slot, HRESULT empty, I** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = nullptr;
+        uint32_t scripted;
+        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if (!valid) return D3DERR_INVALIDCALL;
+        auto found = S().bound.find({this, slot});
+        if (found == S().bound.end()) return empty;
+        *out = static_cast<I*>(found->second);
+        (*out)->AddRef();
+        return D3D_OK;
+    }
+
     IDirect3D9Ex* factory;
+    static constexpr UINT StreamCount = 16;
+    HeldObject<IDirect3DVertexBuffer9> streams[StreamCount];
+    UINT streamOffsets[StreamCount] = {}, streamStrides[StreamCount] = {};
+    HeldObject<IDirect3DVertexDeclaration9> declaration;
+    std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates;
+    D3DVIEWPORT9 viewport = {};
     float vertexConstants[256][4] = {};
     float pixelConstants[224][4] = {};
 };

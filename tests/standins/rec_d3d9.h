@@ -34,6 +34,11 @@ void Rec_SetDisplayMode(UINT width, UINT height);
 IDirect3D9Ex* Rec_LastFactory();
 IDirect3DDevice9Ex* Rec_LastDevice();
 int Rec_LiveObjects();
+// Vertex buffers hold real memory too (0xCD each), declarations keep their elements, and the
+// device keeps its stream sources and its vertex declaration.
+// Devices keep the textures, sampler states, render targets, depth-stencil surface and viewport
+// set on them, without a reference of their own (their getters add one); a level surface's
+// container is its texture. Cube textures are made without memory.
 // Textures and offscreen plain surfaces of the stand-in device hold real memory (each byte
 // 0xCD when made). The bytes of a live stand-in surface (null for any other), the level
 // surface of a stand-in texture (no reference added; null for any other or a missing level).

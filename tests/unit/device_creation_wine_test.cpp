@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "back_buffer_pixel.h"
 #include "core/device_creation.h"
 #include "foreground_window.h"
 #include "wine_device.h"
@@ -74,21 +75,7 @@ D3DCOLOR DrawAndReadBack(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex));
     device->EndScene();
-
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    D3DCOLOR pixel = 0;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-        SUCCEEDED(device->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
-        D3DLOCKED_RECT locked = {};
-        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            pixel = static_cast<const D3DCOLOR*>(locked.pBits)[10 * locked.Pitch / 4 + 32] | 0xFF000000;
-            copy->UnlockRect();
-        }
-    }
-    if (copy) copy->Release();
-    if (back) back->Release();
-    return pixel;
+    return BackBufferPixel(device, 64, 48, 32, 10);
 }
 }  // namespace
 

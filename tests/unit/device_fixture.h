@@ -9,14 +9,20 @@
 #include <vector>
 
 #include "core/device_creation.h"
+#include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
 #include "core/frame_draw_hooks.h"
 #include "rec_d3d9.h"
 #include "render/draw_constants.h"
+#include "render/draw_depth_target.h"
 #include "render/draw_work.h"
 #include "render/frame_work.h"
+#include "render/sampler_captures.h"
 #include "settings/general.h"
+#include "shaders/shader_wrappers.h"
+#include "stereo/stereo_param_texture.h"
+#include "stereo/stereo_state.h"
 #include "word32.h"
 
 inline void ResetDeviceGlobals() {
@@ -28,7 +34,16 @@ inline void ResetDeviceGlobals() {
     StreamOffset = 0;
     StreamVertexBuffer = nullptr;
     LastSetFVF = 0;
-    WRenderTargetIndex = -1;
+    WRenderTargetsBound = 0;
+    DepthIsNil = TRUE;
+    CheckDepthResolution = false;
+    DeptIsNilReg = -1;
+    Sampler1Texture = Sampler2Texture = Sampler3Texture = nullptr;
+    std::memset(Sampler1States, 0, sizeof Sampler1States);
+    std::memset(Sampler2States, 0, sizeof Sampler2States);
+    std::memset(Sampler3States, 0, sizeof Sampler3States);
+    CurrentVSWrapper = nullptr;
+    CurrentPSWrapper = nullptr;
     std::memset(FetchedConsts, 0, sizeof FetchedConsts);
     std::memset(FetchedConstReset, 0, sizeof FetchedConstReset);
     FetchedMatrix = FetchedMatrix1 = OutputMatrix = OutputMatrix1 = D3DXMATRIX(
@@ -94,6 +109,12 @@ protected:
         device->Release();
         deviceEx->Release();
         factory->Release();
+        // So are the per-device resources the creations made, so that no later test's frame
+        // work refreshes a texture of these devices.
+        ReleaseWTexture();
+        if (StereoParamTexture) StereoParamTexture->Release();
+        StereoParamTexture = nullptr;
+        CurrentStereoState = nullptr;
     }
 
     IDirect3D9Ex* realFactory = nullptr;

@@ -69,7 +69,8 @@ const Slot<IDirect3DDevice9Ex> DeviceExSlots[] = {D3D9EX_DEVICE_METHODS(DEVICE_E
 // looking into the objects they are given, which made-up pointers cannot stand (tested with
 // real objects where their work is tested).
 bool AnsweredByWrapper(const char* name) {
-    for (const char* own : {"GetDirect3D", "CreateTexture", "SetTexture", "UpdateTexture"}) {
+    for (const char* own : {"GetDirect3D", "CreateTexture", "SetTexture", "UpdateTexture", "CreateVertexShader",
+                            "SetVertexShader", "CreatePixelShader", "SetPixelShader"}) {
         if (std::strcmp(name, own) == 0) return true;
     }
     return false;

@@ -28,7 +28,7 @@ void ObserveFrame(IDirect3DDevice9* device, bool fromEndScene) {
 
 void ObserveDraw(IDirect3DDevice9* device, uint32_t offset, const void* data) {
     draws.push_back(DrawRun{device, offset, data, Rec_CallCount()});
-    if (bindDuringDraw != -1) WRenderTargetIndex = bindDuringDraw;
+    if (bindDuringDraw != -1) WRenderTargetsBound = 1u << bindDuringDraw;
 }
 
 class HookTest : public DeviceTest {
@@ -137,7 +137,9 @@ TEST_F(HookTest, EndSceneRunsTheFrameWorkOnlyWithUseEndScene) {
             EXPECT_TRUE(frames[0].fromEndScene);
             EXPECT_EQ(frames[0].device, realDevice);
             EXPECT_EQ(frames[1].device, realDeviceEx);
-            EXPECT_EQ(Rec_FindCall("EndScene", start), frames[0].loggedBefore);
+            // Before the real EndScene; the frame work's own calls (the first frame refreshes
+            // the stereo parameter texture) may come between.
+            EXPECT_GE(Rec_FindCall("EndScene", start), frames[0].loggedBefore);
         }
         EXPECT_FALSE(frames.back().fromEndScene);
     }
@@ -209,7 +211,7 @@ TEST_F(HookTest, TheWSurfaceIsUnboundAfterEveryDrawThatBoundIt) {
                 bindDuringDraw = 1;
                 int start = Rec_CallCount();
                 EXPECT_EQ(draw.call(wrapper), answer) << draw.name;
-                EXPECT_EQ(WRenderTargetIndex, -1);
+                EXPECT_EQ(WRenderTargetsBound, 0u);
                 ASSERT_EQ(Rec_CallCount(), start + 2) << draw.name;
                 EXPECT_EQ(CallAt(start).name, draw.name);
                 LoggedCall unbind = CallAt(start + 1);

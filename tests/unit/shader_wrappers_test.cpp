@@ -207,6 +207,26 @@ TYPED_TEST(ShaderWrapperTest, LastReleaseDestroysOnlyTheRecordKeyedByTheWrappedO
     }
 }
 
+// The runtime may give the address of a shader freed behind its wrapper to a new one, whose
+// record then stands in the list under that address: only a wrapper's own record is its to
+// destroy.
+TYPED_TEST(ShaderWrapperTest, LastReleaseLeavesARecordThatIsNotItsOwn) {
+    for (bool withRecord : {true, false}) {
+        SCOPED_TRACE(withRecord ? "a record of its own, no longer listed" : "no record");
+        auto* game = this->NewShader(1);
+        ShaderOverrideRecord own(nullptr, 0, -1, 0, "", true);
+        own.GameShader = game;
+        own.ReplacementShader = game;
+        ShaderOverrideRecord* listed = this->ListRecord(game, nullptr);
+        auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(game, withRecord ? &own : nullptr);
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(wrapper->Release(), 0u);
+        EXPECT_EQ(TypeParam::Records(), std::vector<ShaderOverrideRecord*>{listed});
+        EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
+        delete RemoveLiveRecord(TypeParam::Records(), listed->GameShader);
+    }
+}
+
 TYPED_TEST(ShaderWrapperTest, LastReleaseClearsTheCurrentWrapperOnlyWhenItIsThatWrapper) {
     auto* other = MakeShaderWrapper<typename TypeParam::Wrapper>(this->NewShader(), nullptr);
     ASSERT_NE(other, nullptr);

@@ -2,12 +2,15 @@
 // What the texture tests share: the texture globals put back to their start, the tests' own
 // CRC-32, and filling a locked image with bytes the test knows.
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "allocation_counter.h"
+#include "rec_d3d9.h"
 #include "render/sampler_captures.h"
 #include "render/texture_identification.h"
 #include "settings/general.h"
@@ -60,4 +63,27 @@ inline std::vector<uint8_t> FillLevel0(IDirect3DTexture9* texture, size_t rows, 
 // The CRC the identification must find for an image the test wrote: over its first count bytes.
 inline uint32_t ExpectedCrc(const std::vector<uint8_t>& written, size_t count) {
     return ReferenceCrc32(written.data(), count < written.size() ? count : written.size());
+}
+
+// create() makes a texture through a device wrapper and returns what the game received, which
+// is a wrapper whose allocation is the creation's last. With that allocation failing, the game
+// must receive the stand-in's own texture. (Only the unit test program counts allocations.)
+template <class Create>
+void ExpectTheRealTextureWithoutMemoryForAWrapper(Create&& create) {
+    IDirect3DTexture9* texture = nullptr;
+    auto run = [&] {
+        Rec_Reset();  // the same log growth in both runs
+        texture = create();
+    };
+    const long allocations = CountAllocations(run);
+    ASSERT_NE(AsTextureWrapper(texture), nullptr);
+    texture->Release();
+
+    texture = nullptr;
+    EXPECT_TRUE(RunWithAllocationFailing(allocations - 1, run))
+        << "the last allocation is the wrapper's, and none of the stand-in's failed";
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(AsTextureWrapper(texture), nullptr);
+    EXPECT_NE(Rec_TextureLevel(texture, 0), nullptr) << "the stand-in's own texture";
+    texture->Release();
 }

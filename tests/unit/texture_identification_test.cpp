@@ -548,33 +548,9 @@ TEST_F(TextureIdentification, CreateTextureWrapsNothingThatFailedOrIsMissing) {
 
 // Out of memory for the wrapper, the game receives the real texture.
 TEST_F(TextureIdentification, CreateTextureWithoutMemoryForAWrapperGivesTheRealTexture) {
-    // The wrapper is the last allocation of a creation: count them, then let that one fail.
-    auto create = [&] {
-        Rec_Reset();  // the same log growth in both runs
+    ExpectTheRealTextureWithoutMemoryForAWrapper([&] {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
         return texture;
-    };
-    const long plenty = 1000000;
-    AllocationsBeforeFailure = plenty;
-    IDirect3DTexture9* texture = create();
-    const long allocations = plenty - AllocationsBeforeFailure;
-    AllocationsBeforeFailure = -1;
-    ASSERT_NE(AsTextureWrapper(texture), nullptr);
-    texture->Release();
-
-    AllocationsBeforeFailure = allocations - 1;
-    texture = nullptr;
-    try {
-        texture = create();
-    } catch (const std::bad_alloc&) {
-        ADD_FAILURE() << "an allocation of the stand-in failed";
-    }
-    const bool failed = AllocationsBeforeFailure < 0;
-    AllocationsBeforeFailure = -1;
-    EXPECT_TRUE(failed);
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(AsTextureWrapper(texture), nullptr);
-    EXPECT_NE(Rec_TextureLevel(texture, 0), nullptr) << "the stand-in's own texture";
-    texture->Release();
+    });
 }

@@ -12,7 +12,7 @@
 #include "device_fixture.h"
 #include "nvapi_standin.h"
 #include "rec_d3d9.h"
-#include "render/key_bindings.h"
+#include "records/key_binding_record.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
 #include "stereo/presets.h"
@@ -297,11 +297,17 @@ TEST_F(DeviceCreation, ASecondDeviceTakesTheResourcesOver) {
     Create();
     IDirect3DTexture9* firstW = WTexture;
     IDirect3DTexture9* firstStereo = StereoParamTexture;
+    // Held by the test, so that no new texture can take a freed one's address.
+    firstW->AddRef();
+    firstStereo->AddRef();
     int live = Rec_LiveObjects();
     Create();
     EXPECT_NE(WTexture, firstW);
     EXPECT_NE(StereoParamTexture, firstStereo);
-    // The first device's textures are gone: the same number of objects, one device more.
+    // The first device's textures were let go: only the test's references are left, and once
+    // they go there are the same number of objects, one device more.
+    EXPECT_EQ(firstW->Release(), 0u);
+    EXPECT_EQ(firstStereo->Release(), 0u);
     EXPECT_EQ(Rec_LiveObjects(), live + 1);
 
     // With the W texture made from surfaces later, a device starts without one.

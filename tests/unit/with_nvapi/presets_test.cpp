@@ -325,3 +325,18 @@ TEST_F(PresetSaveTest, SavesIntoTheLoadFolder) {
     EXPECT_EQ(Value("PRES1A", "Convergence"), "0x3f800000");
     EXPECT_EQ(GetFileAttributesA(elsewhere.PathOf(SettingsFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+// The byte-order mark an editor put at the start of the file is still there after a save, and
+// a file without one gains none.
+TEST_F(PresetSaveTest, TheFileKeepsItsByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (bool marked : {true, false}) {
+        file = folder.Write(SettingsFileName, (marked ? bom : "") + "[PRES1A]\r\nConst1=0x3F800000\r\n");
+        Nv_SetConvergence(1.0f);
+        SaveIn(folder.Path());
+        std::string text = ReadAll(file);
+        EXPECT_EQ(text.compare(0, 3, bom) == 0, marked) << text;
+        EXPECT_EQ(Value("PRES1A", "Convergence"), "0x3f800000") << marked;
+        EXPECT_EQ(Value("PRES1A", "Const1"), "0x3F800000") << marked;
+    }
+}

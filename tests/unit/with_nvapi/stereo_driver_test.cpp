@@ -138,3 +138,22 @@ TEST_F(StereoDriverTest, LoadSettingsInitialisesTheDriver) {
     LoadSettings();
     EXPECT_GE(Nv_FindCall("NvAPI_Initialize", 0), 0);
 }
+
+// Each operation is looked up once per initialisation: what the driver answered then (an entry
+// or none) holds until the next NvAPI_Initialize asks again.
+TEST_F(StereoDriverTest, EachOperationIsResolvedOncePerInitialisation) {
+    float value = 0.0f;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(NvAPI_Stereo_GetSeparation(Handle, &value), NvStatusOk);
+    EXPECT_EQ(Nv_QueryCount(0x451F2134u), 1);  // NvAPI_Stereo_GetSeparation
+
+    Nv_SetUnresolved(0x451F2134u, 1);
+    EXPECT_EQ(NvAPI_Stereo_GetSeparation(Handle, &value), NvStatusOk) << "kept from its first call";
+    ASSERT_EQ(NvAPI_Initialize(), NvStatusOk);
+    EXPECT_NE(NvAPI_Stereo_GetSeparation(Handle, &value), NvStatusOk) << "asked again after initialising";
+    EXPECT_NE(NvAPI_Stereo_GetSeparation(Handle, &value), NvStatusOk);
+    EXPECT_EQ(Nv_QueryCount(0x451F2134u), 2);
+
+    Nv_SetUnresolved(0x451F2134u, 0);
+    ASSERT_EQ(NvAPI_Initialize(), NvStatusOk);
+    EXPECT_EQ(NvAPI_Stereo_GetSeparation(Handle, &value), NvStatusOk);
+}

@@ -7,7 +7,7 @@ struct PresetRecord;
 // One hot key (or mouse button: 500 to 507 name buttons 0 to 7) and the presets it works on.
 struct KeyBinding {
     int32_t Key = 0;
-    std::vector<PresetRecord*> Presets;
+    std::vector<PresetRecord*> Presets;  // the binding's own records, one per preset section
     int32_t Type = 0;         // 0 apply the first, 1 cycle, 2 hold while down; others only latch
     bool Pressed = false;     // fired, and the key not seen up since
     uint32_t CycleIndex = 0;  // the preset the next firing of a cycling binding applies
@@ -17,3 +17,6 @@ struct KeyBinding {
 
 // Every binding in the order the settings file gives; owned for the life of the process.
 extern std::vector<KeyBinding*> PresetsKeysList;
+
+// Deletes every binding of PresetsKeysList with its presets and empties the list.
+void FreeKeyBindings();

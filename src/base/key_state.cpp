@@ -1,0 +1,3 @@
+#include "base/key_state.h"
+
+KeyStateFunction KeyState = GetAsyncKeyState;

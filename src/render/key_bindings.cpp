@@ -1,3 +1,0 @@
-#include "render/key_bindings.h"
-
-std::vector<KeyBinding*> PresetsKeysList;
