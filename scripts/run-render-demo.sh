@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs render_demo.exe under Wine from a folder of its own and prints what it reports.
-#   run-render-demo.sh wine    BIN_DIR WORK_DIR   on Wine's own d3d9
-#   run-render-demo.sh library BIN_DIR WORK_DIR   through the library's d3d9.dll next to it
-# BIN_DIR holds render_demo.exe and d3d9.dll; WORK_DIR is made and filled here. WINEPREFIX and
-# DISPLAY come from the caller (scripts/wine-env.sh). The exit code is the program's.
+#   run-render-demo.sh wine    BIN_DIR WORK_DIR [ARG...]   on Wine's own d3d9
+#   run-render-demo.sh library BIN_DIR WORK_DIR [ARG...]   through the library's d3d9.dll next to it
+# BIN_DIR holds render_demo.exe and d3d9.dll; WORK_DIR is made and filled here (what the caller
+# put there already, such as override folders or shader scripts, stays). The ARGs go to the
+# program. WINEPREFIX and DISPLAY come from the caller (scripts/wine-env.sh). The exit code is
+# the program's.
 set -euo pipefail
 mode=$1 bin=$2 work=$3
+shift 3
 
 mkdir -p "$work"
 cp "$bin/render_demo.exe" "$work/"
@@ -28,6 +31,6 @@ esac
 
 cd "$work"
 status=0
-WINEDLLOVERRIDES="$overrides" wine ./render_demo.exe >stdout.txt || status=$?
+WINEDLLOVERRIDES="$overrides" wine ./render_demo.exe "$@" >stdout.txt || status=$?
 tr -d '\r' <stdout.txt
 exit "$status"

@@ -73,7 +73,7 @@ ShaderSources ReadSources(I* game, const DWORD* function) {
     if (FAILED(game->GetFunction(nullptr, &size))) size = 0;
     sources.Identity = CrcOf(function, size);
 
-    const bool hasScript = ShaderScriptExists(Traits::ScriptName);
+    const bool hasScript = ShaderScriptPresent(Traits::ScriptName);
     if (!hasScript && !UseAlternateCRC) return sources;
     Buffer disassembly = Disassemble(function);
     const char* text = disassembly ? static_cast<const char*>(disassembly->GetBufferPointer()) : nullptr;

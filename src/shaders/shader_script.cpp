@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <float.h>
+
 #include <cctype>
 #include <cstring>
 
+#include "base/frame_clock.h"
 #include "base/load_directory.h"
 
 extern "C" {
@@ -60,6 +63,46 @@ int LoadAndRun(lua_State* L) {
     return 0;
 }
 
+constexpr uint32_t ScriptCheckPeriod = 1000;  // milliseconds an existence answer is kept
+
+// The last answer for one script name, with where it was asked.
+struct ScriptCheck {
+    std::string Folder, Path;
+    uint32_t CheckedAt = 0;
+    bool Exists = false;
+    bool Valid = false;
+};
+ScriptCheck ScriptChecks[2];  // the vertex and the pixel script
+
+ScriptCheck* CheckSlotOf(const char* scriptName) {
+    if (!scriptName) return nullptr;
+    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &ScriptChecks[0];
+    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &ScriptChecks[1];
+    return nullptr;
+}
+
+std::string CurrentFolder() {
+    char folder[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return std::string();
+    return std::string(folder, length);
+}
+
+// Lua 5.1 turns numbers into integers with a rounding trick that needs double precision, and
+// Direct3D leaves the FPU at single precision after CreateDevice unless the game asked it not
+// to: a table walk over SText then never ends. Scripts run in double precision; the game's
+// setting comes back afterwards.
+class DoublePrecisionScope {
+public:
+    DoublePrecisionScope() : saved_(_controlfp(0, 0)) { _controlfp(_PC_53, _MCW_PC); }
+    ~DoublePrecisionScope() { _controlfp(saved_, _MCW_PC); }
+    DoublePrecisionScope(const DoublePrecisionScope&) = delete;
+    DoublePrecisionScope& operator=(const DoublePrecisionScope&) = delete;
+
+private:
+    unsigned int saved_;
+};
+
 // The bytes of a disassembly that hold its lines: a final zero byte is its terminator (the
 // native D3DX adds one), any other final byte is text (Wine's buffer has no terminator).
 size_t LineBytes(const char* text, size_t size) {
@@ -96,10 +139,37 @@ bool ShaderScriptExists(const char* scriptName) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool ShaderScriptPresent(const char* scriptName) {
+    ScriptCheck* check = CheckSlotOf(scriptName);
+    if (!check) return ShaderScriptExists(scriptName);
+    try {
+        std::string folder = CurrentFolder(), path;
+        if (!ShaderScriptPath(scriptName, path)) return false;
+        uint32_t now = FrameClock();
+        if (check->Valid && check->Folder == folder && check->Path == path &&
+            MillisecondsSince(check->CheckedAt, now) < ScriptCheckPeriod)
+            return check->Exists;
+        check->Exists = ShaderScriptExists(scriptName);
+        check->Folder = std::move(folder);
+        check->Path = std::move(path);
+        check->CheckedAt = now;
+        check->Valid = true;
+        return check->Exists;
+    } catch (...) {
+        check->Valid = false;
+        return ShaderScriptExists(scriptName);
+    }
+}
+
+void ForgetShaderScriptChecks() {
+    for (ScriptCheck& check : ScriptChecks) check.Valid = false;
+}
+
 bool RunShaderScript(const char* scriptName, const char* text, size_t size, std::string& scriptText) {
     scriptText.clear();
     std::string path;
     if (!ShaderScriptPath(scriptName, path)) return false;
+    DoublePrecisionScope precision;
     lua_State* L = luaL_newstate();
     if (!L) return false;
     ScriptRun run{path.c_str(), text, LineBytes(text, size), LUA_NOREF};

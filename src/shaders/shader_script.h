@@ -14,6 +14,16 @@ bool ShaderScriptPath(const char* scriptName, std::string& path);
 // without scripts pays nothing for them.
 bool ShaderScriptExists(const char* scriptName);
 
+// ShaderScriptExists as the pipeline asks it for every created shader: under Wine a lookup of
+// a missing file costs more than creating the shader, and games create thousands while
+// loading, so an answer is kept for up to a second for the same folder and path. A script
+// added while the game runs is seen by the shaders created a second later; its content is
+// still read anew at every run.
+bool ShaderScriptPresent(const char* scriptName);
+
+// Drops the kept answers, so that the next question looks at the folder again.
+void ForgetShaderScriptChecks();
+
 // Runs the script once in a fresh Lua state with SText holding the lines of the disassembly
 // (text, size bytes as D3DX gave them, not necessarily terminated; NULL or 0 for none).
 // True with scriptText set when the script's last returned value is a text of 10 or more

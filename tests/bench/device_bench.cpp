@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/d3dx_library.h"
+#include "bench_clock.h"
 #include "core/device_wrapper.h"
 #include "noop_device.h"
 #include "records/key_binding_record.h"
@@ -30,17 +31,6 @@ int32_t PreviousBoundIndex = -1;
 namespace {
 constexpr int Calls = 4'000'000;
 constexpr int Rounds = 15;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
 
 using Workload = void (*)(IDirect3DDevice9* device, int calls);
 
@@ -78,9 +68,9 @@ public:
 };
 
 double NsPerCall(Workload work, IDirect3DDevice9* device, int calls) {
-    double start = Now();
+    double start = NowNs();
     work(device, calls);
-    return (Now() - start) / calls;
+    return (NowNs() - start) / calls;
 }
 
 // Rounds alternate between the two, so that both see the same machine; the best round of each
@@ -158,12 +148,12 @@ __attribute__((noinline)) double NsPerInverse() {
     D3DXMATRIX m(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2), out;
     double best = 1e300;
     for (int round = 0; round < Rounds; ++round) {
-        double start = Now();
+        double start = NowNs();
         for (int i = 0; i < Calls / 8; ++i) {
             inverse(&out, nullptr, &m);
             m._44 = out._11 * 4;  // the next call depends on this one, as in a draw
         }
-        double ns = (Now() - start) / (Calls / 8);
+        double ns = (NowNs() - start) / (Calls / 8);
         if (ns < best) best = ns;
     }
     return best;
@@ -274,11 +264,11 @@ void ReportIdleFrame(IDirect3DDevice9* direct, IDirect3DDevice9* wrapped) {
     Presents(wrapped, 1);  // the first frame's poll and refresh, and the clock's loading
     double d = 1e300, w = 1e300;
     for (int round = 0; round < 5; ++round) {
-        double start = Now();
+        double start = NowNs();
         Presents(direct, Frames);
-        double middle = Now();
+        double middle = NowNs();
         Presents(wrapped, Frames);
-        double end = Now();
+        double end = NowNs();
         if ((middle - start) / Frames < d) d = (middle - start) / Frames;
         if ((end - middle) / Frames < w) w = (end - middle) / Frames;
     }

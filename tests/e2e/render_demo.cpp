@@ -5,10 +5,19 @@
 // Prints: pixel=AARRGGBB (middle of the triangle), background=AARRGGBB (a corner the triangle
 // leaves alone), wrapped=0/1 (the factory is not the system runtime's own), patched=0/1 (the
 // system runtime's own Direct3DCreate9 hands out such a factory too), factory=<module>.
+//
+// Options:
+//   --crc         also prints vs_crc=XXXXXXXX and ps_crc=XXXXXXXX: the CRC-32 of each shader's
+//                 byte code over the length its created shader reports, the name its override
+//                 file takes
+//   --save FILE   writes the frame read back to FILE (PNG when the name ends in .png, else BMP)
+//                 and prints saved=FILE
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9shader.h>
+#include <d3dx9tex.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +43,45 @@ struct Vertex {
 };
 // Clip space: covers the middle of the target, not its corners.
 const Vertex Triangle[3] = {{-0.8f, -0.8f, 0.5f}, {0.0f, 0.8f, 0.5f}, {0.8f, -0.8f, 0.5f}};
+
+struct Options {
+    bool printCrcs = false;
+    const char* savePath = nullptr;
+};
+
+struct Frame {
+    DWORD middle = 0, corner = 0;
+    uint32_t vsCrc = 0, psCrc = 0;
+};
+
+// Standard reflected CRC-32 (polynomial 0xEDB88320), as override files are named.
+uint32_t Crc32(const void* data, size_t count) {
+    static uint32_t table[256];
+    if (table[1] == 0) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The CRC-32 of code over the length of byte code that the created shader reports.
+template <class Shader>
+uint32_t ShaderCrc(Shader* shader, const void* code) {
+    UINT size = 0;
+    if (FAILED(shader->GetFunction(nullptr, &size))) return 0;
+    return Crc32(code, size);
+}
+
+bool EndsWith(const char* text, const char* tail) {
+    size_t n = std::strlen(text), m = std::strlen(tail);
+    return n >= m && _stricmp(text + n - m, tail) == 0;
+}
 
 int Fail(const char* what, HRESULT hr) {
     std::fprintf(stderr, "render_demo: %s failed (hr=0x%08lx)\n", what,
@@ -121,7 +169,7 @@ struct Scene {
 };
 
 // Draws the triangle and reads back the middle and a corner of the render target.
-int Render(IDirect3D9* d3d, HWND hwnd, DWORD* middle, DWORD* corner) {
+int Render(IDirect3D9* d3d, HWND hwnd, const Options& options, Frame* frame) {
     Scene s;
     D3DPRESENT_PARAMETERS pp = {};
     pp.BackBufferWidth = TargetSize;
@@ -139,10 +187,12 @@ int Render(IDirect3D9* d3d, HWND hwnd, DWORD* middle, DWORD* corner) {
     ID3DXBuffer* code = nullptr;
     if (FAILED(hr = Assemble(VertexShaderText, &code))) return Fail("D3DXAssembleShader (vs)", hr);
     hr = dev->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s.vs);
+    if (SUCCEEDED(hr)) frame->vsCrc = ShaderCrc(s.vs, code->GetBufferPointer());
     SafeRelease(code);
     if (FAILED(hr)) return Fail("CreateVertexShader", hr);
     if (FAILED(hr = Assemble(PixelShaderText, &code))) return Fail("D3DXAssembleShader (ps)", hr);
     hr = dev->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s.ps);
+    if (SUCCEEDED(hr)) frame->psCrc = ShaderCrc(s.ps, code->GetBufferPointer());
     SafeRelease(code);
     if (FAILED(hr)) return Fail("CreatePixelShader", hr);
 
@@ -188,9 +238,15 @@ int Render(IDirect3D9* d3d, HWND hwnd, DWORD* middle, DWORD* corner) {
     D3DLOCKED_RECT locked;
     if (FAILED(hr = s.readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
         return Fail("LockRect", hr);
-    *middle = PixelAt(locked, TargetSize / 2, TargetSize / 2);
-    *corner = PixelAt(locked, 0, 0);
+    frame->middle = PixelAt(locked, TargetSize / 2, TargetSize / 2);
+    frame->corner = PixelAt(locked, 0, 0);
     s.readback->UnlockRect();
+
+    if (options.savePath) {
+        D3DXIMAGE_FILEFORMAT format = EndsWith(options.savePath, ".png") ? D3DXIFF_PNG : D3DXIFF_BMP;
+        if (FAILED(hr = D3DXSaveSurfaceToFileA(options.savePath, format, s.readback, nullptr, nullptr)))
+            return Fail("D3DXSaveSurfaceToFile", hr);
+    }
 
     // A game presents its frames; the back buffer holds only the clear here.
     if (FAILED(hr = dev->Present(nullptr, nullptr, nullptr, nullptr))) return Fail("Present", hr);
@@ -210,9 +266,25 @@ bool SystemEntryRedirected(HMODULE system) {
     other->Release();
     return redirected;
 }
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--crc") == 0) {
+            options->printCrcs = true;
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            options->savePath = argv[++i];
+        } else {
+            std::fprintf(stderr, "render_demo: unknown argument '%s' (--crc, --save FILE)\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) return 2;
     HWND hwnd = MakeWindow(GetModuleHandleA(nullptr));
     if (!hwnd) return Fail("CreateWindowEx", HRESULT_FROM_WIN32(GetLastError()));
 
@@ -228,18 +300,24 @@ int main() {
     char factoryPath[MAX_PATH] = "?";
     GetModuleFileNameA(factoryModule, factoryPath, sizeof factoryPath);
 
-    DWORD middle = 0, corner = 0;
-    int rc = Render(d3d, hwnd, &middle, &corner);
+    Frame frame;
+    int rc = Render(d3d, hwnd, options, &frame);
     d3d->Release();
     if (rc != 0) return rc;
     bool patched = SystemEntryRedirected(system);
-    DestroyWindow(hwnd);
+    // The window goes with the process. DestroyWindow would first wait for the window to be
+    // withdrawn, which under Wine on a display without a window manager takes two seconds.
 
-    std::printf("pixel=%08lX\n", static_cast<unsigned long>(middle));
-    std::printf("background=%08lX\n", static_cast<unsigned long>(corner));
+    std::printf("pixel=%08lX\n", static_cast<unsigned long>(frame.middle));
+    std::printf("background=%08lX\n", static_cast<unsigned long>(frame.corner));
     std::printf("wrapped=%d\n", factoryModule != system ? 1 : 0);
     std::printf("patched=%d\n", patched ? 1 : 0);
     std::printf("factory=%s\n", factoryPath);
+    if (options.printCrcs) {
+        std::printf("vs_crc=%08lX\n", static_cast<unsigned long>(frame.vsCrc));
+        std::printf("ps_crc=%08lX\n", static_cast<unsigned long>(frame.psCrc));
+    }
+    if (options.savePath) std::printf("saved=%s\n", options.savePath);
     std::fflush(stdout);
     return 0;
 }

@@ -210,7 +210,12 @@ protected:
         Kind::Templates().push_back(record);
         return record;
     }
-    void WriteScript(const std::string& script) { dir.Write(Kind::Script, script); }
+    // The pipeline keeps its answer on a script's presence for a second: a test that adds or
+    // removes one asks it to look again.
+    void WriteScript(const std::string& script) {
+        dir.Write(Kind::Script, script);
+        ForgetShaderScriptChecks();
+    }
     int ScriptRuns() {
         FILE* file = std::fopen(dir.PathOf("ran.txt").c_str(), "rb");
         if (!file) return -1;
@@ -475,6 +480,7 @@ TYPED_TEST(ShaderCreationTest, TheDisassemblyIsMadeOnlyWhenSomethingReadsIt) {
 
         DestroyTemplates(TypeParam::Templates());
         DeleteFileA(this->dir.PathOf(TypeParam::Script).c_str());
+        ForgetShaderScriptChecks();
         this->dir.Write("ran.txt", "");
     }
 }
@@ -707,6 +713,8 @@ TYPED_TEST(ShaderCreationTest, OutOfMemoryAtAnyStepLeavesNothingBehind) {
     std::vector<DWORD> game = this->Code(80);
     this->AddTemplate("8B8B8B8B.txt", Crc32Of(game), ShaderSource<TypeParam>(81).c_str());
     this->WriteScript(ReturningScript(ShaderSource<TypeParam>(83)));
+    // The answer on the script's presence stays for later creations: have it made before counting.
+    EXPECT_TRUE(ShaderScriptPresent(TypeParam::Script));
     bool completed = false;
     for (int n = 0; n < 400 && !completed; ++n) {
         SCOPED_TRACE(n);

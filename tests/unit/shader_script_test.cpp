@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/frame_clock.h"
 #include "base/load_directory.h"
 #include "temp_dir.h"
 
@@ -162,3 +165,48 @@ TEST(UsePresMarker, TheLastSevenCharactersWithoutRegardToCase) {
     for (const auto& c : cases) EXPECT_EQ(EndsInUsePresMarker(c.text), c.expected) << '"' << c.text << '"';
 }
 }  // namespace
+
+namespace {
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+}  // namespace
+
+// Creations ask for the script at every shader; the folder is looked at again only after a
+// second, or when the folder or the path changed.
+TEST_F(ShaderScript, ThePresenceOfAScriptIsLookedAtAgainAfterASecond) {
+    ClockFunction savedClock = FrameClock;
+    FrameClock = FakeClock;
+    FakeNow = 0xFFFFFF00u;  // the kept answer survives the clock's wrap too
+    ForgetShaderScriptChecks();
+
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    dir.Write(PixelShaderScriptName, "return 'mov oC0, c0 text'");
+    FakeNow += 999;
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));  // kept
+    EXPECT_TRUE(ShaderScriptExists(PixelShaderScriptName));    // the plain question looks
+    FakeNow += 1;
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+
+    // Another current folder is another question.
+    TempDir other;
+    {
+        CurrentDir inOther(other.Path());
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    }
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+
+    ForgetShaderScriptChecks();
+    FrameClock = savedClock;
+}
+
+// Direct3D leaves the FPU at single precision after CreateDevice; a script that walks SText
+// must still end, and the game's precision comes back.
+TEST_F(ShaderScript, AScriptRunsInDoublePrecisionAndLeavesTheGamesPrecision) {
+    const unsigned int saved = _controlfp(0, 0);
+    _controlfp(_PC_24, _MCW_PC);
+    const std::string text = "ps_3_0\ndef c1 = 0.2\nmov oC0, r0\n";
+    EXPECT_EQ(Run("local n = 0\nfor _, l in ipairs(SText) do n = n + 1 end\nreturn 'lines ' .. n .. ' counted'", text),
+              "lines 4 counted");
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_24));
+    _controlfp(saved, _MCW_PC);
+}

@@ -1,0 +1,21 @@
+-- Turns up the green of the pixel shader constant c1. SText holds the disassembly's lines;
+-- its def lines ("def c1 = 2.00000003e-01, ...") are written back in the assembler's syntax
+-- ("def c1, 0.2, ..."), every other instruction line is kept as it is. A shader without c1
+-- gets no text, so it stays the game's.
+local out, changed = {}, false
+for _, line in ipairs(SText) do
+  line = line:gsub("\r$", "")
+  local reg, values = line:match("^%s*def%s+(c%d+)%s*=%s*(.-)%s*$")
+  if reg then
+    local v = {}
+    for number in values:gmatch("[^,%s]+") do v[#v + 1] = tonumber(number) end
+    if reg == "c1" then
+      v[2] = 0.8
+      changed = true
+    end
+    out[#out + 1] = string.format("def %s, %.6f, %.6f, %.6f, %.6f", reg, v[1], v[2], v[3], v[4])
+  elseif line:match("%S") then
+    out[#out + 1] = line
+  end
+end
+if changed then return table.concat(out, "\n") .. "\n" end
