@@ -109,6 +109,11 @@ size_t LineBytes(const char* text, size_t size) {
     if (!text || size == 0) return 0;
     return text[size - 1] == '\0' ? size - 1 : size;
 }
+
+bool IsFileAt(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 }  // namespace
 
 bool ShaderScriptPath(const char* scriptName, std::string& path) {
@@ -134,9 +139,7 @@ bool ShaderScriptPath(const char* scriptName, std::string& path) {
 
 bool ShaderScriptExists(const char* scriptName) {
     std::string path;
-    if (!ShaderScriptPath(scriptName, path)) return false;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return ShaderScriptPath(scriptName, path) && IsFileAt(path);
 }
 
 bool ShaderScriptPresent(const char* scriptName) {
@@ -149,7 +152,7 @@ bool ShaderScriptPresent(const char* scriptName) {
         if (check->Valid && check->Folder == folder && check->Path == path &&
             MillisecondsSince(check->CheckedAt, now) < ScriptCheckPeriod)
             return check->Exists;
-        check->Exists = ShaderScriptExists(scriptName);
+        check->Exists = IsFileAt(path);
         check->Folder = std::move(folder);
         check->Path = std::move(path);
         check->CheckedAt = now;
