@@ -63,6 +63,12 @@ void ReadPresetSection(const SettingsReader& reader, PresetRecord& preset, uint3
     preset.UseByDef = ReadBool(reader, section, "UseByDef", false);
 }
 
+int32_t ReadPresIndex(const SettingsReader& reader, const char* section, PresetRecord& preset) {
+    int32_t index = ReadLong(reader, section, "PresIndex", -1);
+    if (index != -1) ReadPresetSection(reader, preset, static_cast<uint32_t>(index));
+    return index;
+}
+
 PointRecord* ReadPointSection(uint32_t value, const SettingsReader& reader, VBRule& rule,
                               size_t ordinal) {
     auto point = std::make_unique<PointRecord>();
@@ -70,10 +76,7 @@ PointRecord* ReadPointSection(uint32_t value, const SettingsReader& reader, VBRu
     point->Group = ordinal < rule.Groups.size() ? rule.Groups[ordinal] : &DefaultGroup;
     const std::string name = HexSectionName8("PT", value);
     const char* section = name.c_str();
-    point->PresIndex = ReadLong(reader, section, "PresIndex", -1);
-    if (point->PresIndex != -1) {
-        ReadPresetSection(reader, point->Preset, static_cast<uint32_t>(point->PresIndex));
-    }
+    point->PresIndex = ReadPresIndex(reader, section, point->Preset);
     AcceptKeys(reader, section, PointKeysWithoutEffect);
     point->GetVertex = ReadBool(reader, section, "GetVertex", rule.GetVertex);
     return point.release();

@@ -13,6 +13,10 @@
 // leaves it exactly as it was when the file has no such section.
 void ReadPresetSection(const SettingsReader& reader, PresetRecord& preset, uint32_t id);
 
+// The key PresIndex of section (-1 when absent); the preset section it names, when there is
+// one, read into preset.
+int32_t ReadPresIndex(const SettingsReader& reader, const char* section, PresetRecord& preset);
+
 // A new point for value, its group entry number ordinal of rule.Groups (DefaultGroup beyond
 // its end), filled from the section "PT" and value in eight upper-case hexadecimal digits.
 PointRecord* ReadPointSection(uint32_t value, const SettingsReader& reader, VBRule& rule, size_t ordinal);

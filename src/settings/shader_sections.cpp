@@ -90,13 +90,6 @@ std::vector<uint32_t> ReadOffsetList(const SettingsReader& reader, const char* s
     return values;
 }
 
-// PresIndex of a vertex section; the preset section it names, when there is one, into preset.
-int32_t ReadPresIndex(const SettingsReader& reader, const char* section, PresetRecord& preset) {
-    int32_t index = ReadLong(reader, section, "PresIndex", -1);
-    if (index != -1) ReadPresetSection(reader, preset, static_cast<uint32_t>(index));
-    return index;
-}
-
 void ReadScalarKeys(const SettingsReader& reader, const char* section, Record& record,
                     bool vertex) {
     record.DefSampler = vertex ? ReadLong(reader, section, "DefVSSampler", DefVSSampler)
