@@ -9,6 +9,7 @@
 #include "base/d3dx_library.h"
 #include "base/load_directory.h"
 #include "rec_d3d9.h"
+#include "saved_value.h"
 #include "temp_dir.h"
 
 namespace {
@@ -47,23 +48,14 @@ private:
 // load-directory globals are put back afterwards.
 class OverrideFiles : public ::testing::Test {
 protected:
-    OverrideFiles()
-        : current(dir.Path()), d3dx(D3DX()), legacy(LegacyAssembleShaderFromFile), getCurDirAtLoad(GetCurDirAtLoad) {
-        std::memcpy(loadDirectory, LoadDirectory, sizeof loadDirectory);
-    }
-    ~OverrideFiles() override {
-        D3DX() = d3dx;
-        LegacyAssembleShaderFromFile = legacy;
-        GetCurDirAtLoad = getCurDirAtLoad;
-        std::memcpy(LoadDirectory, loadDirectory, sizeof loadDirectory);
-    }
+    OverrideFiles() : current(dir.Path()) {}
 
     TempDir dir;
     CurrentDir current;
-    D3DXFunctions d3dx;
-    AssembleShaderFromFileFn legacy;
-    bool getCurDirAtLoad;
-    char loadDirectory[LoadPathSize];
+    SavedValue<D3DXFunctions> d3dx{D3DX()};
+    SavedValue<AssembleShaderFromFileFn> legacy{LegacyAssembleShaderFromFile};
+    SavedValue<bool> getCurDirAtLoad{GetCurDirAtLoad};
+    SavedValue<char[LoadPathSize]> loadDirectory{LoadDirectory};
 };
 
 TEST_F(OverrideFiles, ANumberedVariantServesTheCandidateOfItsCount) {

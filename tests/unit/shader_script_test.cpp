@@ -10,6 +10,7 @@
 
 #include "base/frame_clock.h"
 #include "base/load_directory.h"
+#include "saved_value.h"
 #include "temp_dir.h"
 
 namespace {
@@ -17,14 +18,7 @@ namespace {
 // globals are put back afterwards.
 class ShaderScript : public ::testing::Test {
 protected:
-    ShaderScript() : current(dir.Path()), getCurDirAtLoad(GetCurDirAtLoad) {
-        std::memcpy(loadDirectory, LoadDirectory, sizeof loadDirectory);
-        GetCurDirAtLoad = false;
-    }
-    ~ShaderScript() override {
-        GetCurDirAtLoad = getCurDirAtLoad;
-        std::memcpy(LoadDirectory, loadDirectory, sizeof loadDirectory);
-    }
+    ShaderScript() : current(dir.Path()) { GetCurDirAtLoad = false; }
 
     // The script's text, or "<none>" when the run gives none.
     std::string Run(const std::string& script, const std::string& disassembly = "ps_3_0\n") {
@@ -40,8 +34,8 @@ protected:
 
     TempDir dir;
     CurrentDir current;
-    bool getCurDirAtLoad;
-    char loadDirectory[LoadPathSize];
+    SavedValue<bool> getCurDirAtLoad{GetCurDirAtLoad};
+    SavedValue<char[LoadPathSize]> loadDirectory{LoadDirectory};
 };
 
 TEST_F(ShaderScript, WithoutAScriptFileThereIsNoText) {
