@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "base/wrapper_protocol.h"
 #include "core/d3d9_methods.h"
 #include "core/device_resources.h"
 #include "core/forwarding.h"
-#include "base/wrapper_protocol.h"
 #include "render/stream_state.h"
 
 // Every IDirect3DDevice9 operation forwarded to Inner. Right after the interface table: the

@@ -1,12 +1,12 @@
 #include "core/factory_entry.h"
 
+#include "base/fatal_error.h"
+#include "base/no_throw.h"
 #include "core/entry_patch.h"
 #include "core/factory_wrapper.h"
-#include "base/fatal_error.h"
 #include "core/library_entry.h"
-#include "base/no_throw.h"
-#include "settings/general.h"
 #include "core/load_settings.h"
+#include "settings/general.h"
 
 bool SettingsPending = true;
 

@@ -3,9 +3,9 @@
 
 #include <new>
 
+#include "base/wrapper_protocol.h"
 #include "core/d3d9_methods.h"
 #include "core/forwarding.h"
-#include "base/wrapper_protocol.h"
 
 // What both factory wrappers share: Inner right after the interface table, every IDirect3D9
 // operation forwarded, and the inner selector of the wrapper protocol.

@@ -1,14 +1,13 @@
 #include "core/library_entry.h"
 
-
-#include "core/entry_patch.h"
 #include "base/fatal_error.h"
 #include "base/load_directory.h"
 #include "base/no_throw.h"
 #include "base/system_library.h"
+#include "core/entry_patch.h"
 #include "core/perf_forward.h"
-#include "render/mouse_device.h"
 #include "records/rule_records.h"
+#include "render/mouse_device.h"
 #include "settings/direct_input.h"
 #include "settings/general.h"
 #include "settings/settings_file.h"
@@ -41,10 +40,8 @@ HMODULE LoadRealRuntime(HINSTANCE self) {
 }
 
 void LoadLegacyAssembler() {
-    HMODULE d3dx37 = LoadLibraryA("d3dx9_37.dll");
-    if (d3dx37) {
-        LegacyAssembleShaderFromFile = ExportOf<AssembleShaderFromFileFn>(d3dx37, "D3DXAssembleShaderFromFileA");
-    }
+    LegacyAssembleShaderFromFile =
+        ExportOf<AssembleShaderFromFileFn>(LoadLibraryA("d3dx9_37.dll"), "D3DXAssembleShaderFromFileA");
 }
 
 // Once the runtime jumps into this library, unloading it would leave the jumps and the

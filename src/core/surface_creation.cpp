@@ -25,10 +25,7 @@ void RemakeWTextureAt(IDirect3DDevice9* device, const SurfaceRequest& request, i
 }  // namespace
 
 SurfaceModeChoice BeginRuledCreation(SurfaceRequest& request) {
-    UINT width = request.Width, height = request.Height;
-    ForceGameSizedSurface(width, height);
-    request.Width = width;
-    request.Height = height;
+    ForceGameSizedSurface(request.Width, request.Height);
     SurfaceModeChoice choice = ChooseSurfaceMode(request);
     SetSurfaceCreationMode(choice.Mode);
     return choice;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/system_library.h"
+
 namespace {
 using QueryInterfaceFn = void*(__cdecl*)(uint32_t id);
 
@@ -76,8 +78,7 @@ NvAPI_Status NvAPI_Initialize() {
         // The module handle is kept for the life of the process: the library is never unloaded.
         driverModule = LoadLibraryA("nvapi.dll");
         if (!driverModule) return NvStatusLibraryNotFound;
-        queryInterface = reinterpret_cast<QueryInterfaceFn>(
-            reinterpret_cast<void*>(GetProcAddress(driverModule, "nvapi_QueryInterface")));
+        queryInterface = ExportOf<QueryInterfaceFn>(driverModule, "nvapi_QueryInterface");
     }
     if (!queryInterface) return NvStatusLibraryNotFound;
     auto initialize = reinterpret_cast<NvAPI_Status(__cdecl*)()>(Resolve(NvApiId::Initialize));

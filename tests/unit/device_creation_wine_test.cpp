@@ -10,7 +10,7 @@ class WineDeviceCreation : public WineWrappedDevice {};
 }  // namespace
 
 TEST_F(WineDeviceCreation, ResourcesExistTheDeviceRendersAndItsLastReleaseLetsItGo) {
-    ULONG factoryCount = Count(real);
+    ULONG factoryCount = ReferenceCount(real);
     IDirect3DDevice9* device = Create();
     ASSERT_NE(device, nullptr);
 
@@ -35,10 +35,7 @@ TEST_F(WineDeviceCreation, ResourcesExistTheDeviceRendersAndItsLastReleaseLetsIt
     EXPECT_EQ(DrawAndReadBack(device), 0xFF20C040u);
 
     // The game's last release: the system's own textures must not keep the device alive.
-    EXPECT_EQ(device->Release(), 0u);
-    EXPECT_EQ(WTexture, nullptr);
-    EXPECT_EQ(StereoParamTexture, nullptr);
-    EXPECT_EQ(Count(real), factoryCount);  // the device let go of its factory: it is gone
+    ExpectLastReleaseFrees(device, factoryCount);
 }
 
 TEST_F(WineDeviceCreation, NoMouseDeviceWithInitMouseClear) {

@@ -111,9 +111,7 @@ protected:
         factory->Release();
         // So are the per-device resources the creations made, so that no later test's frame
         // work refreshes a texture of these devices.
-        ReleaseWTexture();
-        if (StereoParamTexture) StereoParamTexture->Release();
-        StereoParamTexture = nullptr;
+        ReleaseOwnTextures();
         CurrentStereoState = nullptr;
     }
 

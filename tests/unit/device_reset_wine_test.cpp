@@ -37,19 +37,11 @@ protected:
         EXPECT_EQ(desc.Width, width);
         EXPECT_EQ(desc.Height, height);
     }
-
-    // The game's last reference: the device goes, and with it the system's textures.
-    void ExpectLastReleaseFrees(IDirect3DDevice9* device, ULONG factoryCount) {
-        EXPECT_EQ(device->Release(), 0u);
-        EXPECT_EQ(WTexture, nullptr);
-        EXPECT_EQ(StereoParamTexture, nullptr);
-        EXPECT_EQ(Count(real), factoryCount);  // the device let go of its factory: it is gone
-    }
 };
 }  // namespace
 
 TEST_F(WineDeviceReset, TheSystemsTexturesDoNotBlockAResetAndTheDeviceRendersAfterIt) {
-    ULONG factoryCount = Count(real);
+    ULONG factoryCount = ReferenceCount(real);
     IDirect3DDevice9* device = Create();
     ASSERT_NE(device, nullptr);
     ASSERT_NE(WTexture, nullptr);
@@ -85,7 +77,7 @@ TEST_F(WineDeviceReset, TheSystemsTexturesDoNotBlockAResetAndTheDeviceRendersAft
 }
 
 TEST_F(WineDeviceReset, AResetTheRuntimeRefusesStillMakesTheResourcesAgain) {
-    ULONG factoryCount = Count(real);
+    ULONG factoryCount = ReferenceCount(real);
     IDirect3DDevice9* device = Create();
     ASSERT_NE(device, nullptr);
     IDirect3DTexture9* gameTexture = nullptr;
@@ -137,7 +129,7 @@ TEST_F(WineDeviceReset, AReplacedShaderStillDrawsWithItsReplacementAfterAReset) 
     ClearRecord(*found);  // no per-draw step: only the replacement draws
     PixelShaderTemplates.push_back(found);
 
-    ULONG factoryCount = Count(real);
+    ULONG factoryCount = ReferenceCount(real);
     IDirect3DDevice9* device = Create();
     ASSERT_NE(device, nullptr);
     IDirect3DPixelShader9* shader = nullptr;

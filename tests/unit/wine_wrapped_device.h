@@ -6,17 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/device_resources.h"
 #include "core/factory_wrapper.h"
 #include "core/library_entry.h"
 #include "foreground_window.h"
 #include "render/mouse_device.h"
 #include "settings/general.h"
+#include "stereo/stereo_param_texture.h"
 #include "wine_device.h"
-
-inline ULONG Count(IUnknown* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 class WineWrappedDevice : public ::testing::Test {
 protected:
@@ -57,5 +54,13 @@ protected:
                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
                   D3D_OK);
         return device;
+    }
+
+    // The game's last reference: the device goes, and with it the system's textures.
+    void ExpectLastReleaseFrees(IDirect3DDevice9* device, ULONG factoryCount) {
+        EXPECT_EQ(device->Release(), 0u);
+        EXPECT_EQ(WTexture, nullptr);
+        EXPECT_EQ(StereoParamTexture, nullptr);
+        EXPECT_EQ(ReferenceCount(real), factoryCount);  // the device let go of its factory: it is gone
     }
 };

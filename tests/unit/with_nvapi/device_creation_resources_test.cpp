@@ -68,9 +68,7 @@ protected:
     }
     void TearDown() override {
         for (IDirect3DDevice9* device : devices) device->Release();
-        ReleaseWTexture();
-        if (StereoParamTexture) StereoParamTexture->Release();
-        StereoParamTexture = nullptr;
+        ReleaseOwnTextures();
         PresetsKeysList.clear();
         ex->Release();
         plain->Release();

@@ -196,7 +196,9 @@ TEST_F(SurfaceCreation, EverySurfaceSlotCreatesInTheRulesModeAndGivesTheRealSurf
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args[0], 1024u);
         EXPECT_EQ(calls[0].args[1], 768u);
-        if (calls[0].args.size() == 9) EXPECT_EQ(calls[0].args[8], ExUsage);
+        if (calls[0].args.size() == 9) {
+            EXPECT_EQ(calls[0].args[8], ExUsage);
+        }
         ASSERT_NE(made, nullptr);
         int size = 0;
         EXPECT_NE(Rec_SurfaceBits(static_cast<IDirect3DSurface9*>(made), &size), nullptr) << "the real surface";
