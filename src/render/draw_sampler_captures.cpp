@@ -11,11 +11,6 @@ namespace {
 constexpr int32_t NoStage = -1;
 constexpr int32_t FirstRenderTargetSource = 500, LastRenderTargetSource = 509;
 constexpr int32_t AnySize = -1, ScreenSize = -2, AnyFormat = -1;
-constexpr int CaptureCount = 3;
-
-IDirect3DBaseTexture9** const CapturedTextures[CaptureCount] = {&Sampler1Texture, &Sampler2Texture,
-                                                                &Sampler3Texture};
-DWORD* const CapturedStates[CaptureCount] = {Sampler1States, Sampler2States, Sampler3States};
 
 // The level-0 size and format a capture asks of its texture; -1 for any, and -2 in both
 // sizes for the screen's.

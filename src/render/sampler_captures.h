@@ -15,5 +15,10 @@ extern DWORD Sampler1States[CapturedSamplerStateCount];
 extern DWORD Sampler2States[CapturedSamplerStateCount];
 extern DWORD Sampler3States[CapturedSamplerStateCount];
 
+// The three captures by index (capture n at n - 1), for the code that treats them alike.
+constexpr int CaptureCount = 3;
+extern IDirect3DBaseTexture9** const CapturedTextures[CaptureCount];
+extern DWORD* const CapturedStates[CaptureCount];
+
 // Clears every capture that holds texture.
 void ForgetCapturedTexture(const IDirect3DBaseTexture9* texture);
