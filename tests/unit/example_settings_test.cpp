@@ -23,6 +23,7 @@
 #include "settings/settings_file.h"
 #include "settings/surface_rule_sections.h"
 #include "temp_dir.h"
+#include "word32.h"
 
 namespace {
 constexpr uint32_t NotSet = 0xFFFFFFFFu;
@@ -59,18 +60,6 @@ std::string ExampleText() {
     return text.str();
 }
 
-float FloatOf(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t BitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 void ExpectPreset(const PresetRecord& preset, uint32_t id, const std::vector<uint32_t>& consts,
                   uint32_t separation, uint32_t convergence, bool useSep, bool saveSep, bool byDef) {
     EXPECT_EQ(preset.Id, id);
@@ -94,7 +83,7 @@ void ExpectPres3(const PresetRecord& p) { ExpectPreset(p, 3, Pres3Consts, NotSet
 
 void ExpectGroupConst(const GroupRecord& g, const float GroupRecord::*const (&fields)[4],
                       const uint32_t (&bits)[4]) {
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(BitsOf(g.*fields[i]), bits[i]) << "group " << g.Id << " component " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Word32(g.*fields[i]), bits[i]) << "group " << g.Id << " component " << i;
 }
 constexpr float GroupRecord::*const Const1Fields[4] = {&GroupRecord::Const1X, &GroupRecord::Const1Y,
                                                         &GroupRecord::Const1Z, &GroupRecord::Const1W};
@@ -288,7 +277,6 @@ TEST_F(ExampleSettings, TextureRulePointAndGroupSectionsArrive) {
     EXPECT_EQ(DefaultGroup.Const2Reg, 231);
     ExpectGroupConst(DefaultGroup, Const1Fields, {NotSet, NotSet, NotSet, NotSet});
     ExpectGroupConst(DefaultGroup, Const2Fields, {MinusOne, 0u, 0u, 0u});
-    EXPECT_EQ(FloatOf(MinusOne), -1.0f);
 
     // The shader's rule 0x10, from the section VB1A2B3C4D.16.
     ASSERT_EQ(vs.VBRules.size(), 1u);
