@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The reference names every key and section the settings readers look up. The names are taken
-# from the readers themselves: every string literal of a reader source (a source that includes
-# the value readers) that is a plain name, which covers their key tables, the keys of their calls
-# and the section prefixes they compose. Each must stand in the reference in backticks, as `Name`
-# or `[Name`. Usage: reference_complete.sh <folder of the reader sources> <reference.md>
+# from the readers themselves: every string literal of a reader source (a source that calls the
+# value readers or composes section names) that is a plain name, which covers their key tables,
+# the keys of their calls and the section prefixes they compose. Each must stand in the
+# reference in backticks, as `Name` or `[Name`.
+#   reference_complete.sh <folder of the reader sources> <reference.md>
 set -euo pipefail
 sources=$1
 reference=$2
 
 [ -f "$reference" ] || { echo "reference_complete: no reference at $reference" >&2; exit 1; }
-mapfile -t readers < <(grep -l '^#include "settings/values.h"' "$sources"/*.cpp || true)
+readers_pattern='\b(Read(Long|Bool|Text|Hex32)|AcceptKeys|GetSectionSize|HexSectionName8?)\('
+mapfile -t readers < <(grep -lE "$readers_pattern" "$sources"/*.cpp || true)
 if [ "${#readers[@]}" -eq 0 ]; then
   echo "reference_complete: no reader sources found in $sources" >&2
   exit 1
