@@ -306,6 +306,12 @@ protected:
         input.mi.dwFlags = MOUSEEVENTF_MOVE;
         SendInput(1, &input, sizeof input);
     }
+    // The library's mouse device for the test's window.
+    void MakeMouseDevice() {
+        DllInstance = GetModuleHandleA(nullptr);
+        CreateDirectInputObject(DllInstance);
+        MouseDevice = CreateMouseDevice(window_);
+    }
     // Small steps: the desktop accelerates larger ones.
     static void MoveALittle() {
         for (int i = 0; i < 4; ++i) {
@@ -343,9 +349,7 @@ TEST_F(FrameWorkInputTest, AKeySentThroughSendInputFiresItsBinding) {
 
 TEST_F(FrameWorkInputTest, MouseMovementReachesMousePos) {
     ASSERT_NE(window_, nullptr) << "needs a display";
-    DllInstance = GetModuleHandleA(nullptr);
-    CreateDirectInputObject(DllInstance);
-    MouseDevice = CreateMouseDevice(window_);
+    MakeMouseDevice();
     ASSERT_NE(MouseDevice, nullptr);
     MousePos[0] = 600.0f;
     MousePos[1] = 500.0f;
@@ -364,9 +368,7 @@ TEST_F(FrameWorkInputTest, MouseMovementReachesMousePos) {
 // finds it so: a later move reaches MousePos.
 TEST_F(FrameWorkInputTest, AnUnacquiredMouseIsAcquiredAgainAndMovesOnLater) {
     ASSERT_NE(window_, nullptr) << "needs a display";
-    DllInstance = GetModuleHandleA(nullptr);
-    CreateDirectInputObject(DllInstance);
-    MouseDevice = CreateMouseDevice(window_);
+    MakeMouseDevice();
     ASSERT_NE(MouseDevice, nullptr);
     Frame();  // whatever moved before
     ASSERT_EQ(MouseDevice->Unacquire(), DI_OK);
