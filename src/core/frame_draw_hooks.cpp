@@ -25,7 +25,7 @@ uint32_t UpDrawVertexBytes(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stri
 }
 
 uint32_t IndexedUpDrawVertexBytes(UINT minVertexIndex, UINT vertexCount, UINT stride) {
-    return minVertexIndex == 0 ? Bytes(vertexCount, stride) : 0;
+    return Bytes(static_cast<uint64_t>(minVertexIndex) + vertexCount, stride);
 }
 
 void BeginFrameAtPresent(IDirect3DDevice9* device) {

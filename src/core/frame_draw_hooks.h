@@ -14,9 +14,9 @@ void BeginFrameAtPresent(IDirect3DDevice9* device);
 // at this stride (none for a type of no meaning).
 uint32_t UpDrawVertexBytes(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride);
 
-// The bytes from the vertex pointer of a DrawIndexedPrimitiveUP that it is known to use: its
-// vertices are vertexCount from minVertexIndex on, so the vertex at the pointer is one of them
-// only when minVertexIndex is 0; otherwise none.
+// The bytes from the vertex pointer of a DrawIndexedPrimitiveUP that its index range reaches:
+// its vertices are vertexCount from minVertexIndex on, counted from the pointer, so the array
+// the game passed holds at least minVertexIndex + vertexCount of them.
 uint32_t IndexedUpDrawVertexBytes(UINT minVertexIndex, UINT vertexCount, UINT stride);
 
 // Every draw: the per-draw work, the real draw, then the unbinding of the W surface wherever

@@ -148,8 +148,7 @@ TEST_F(HookTest, EndSceneRunsTheFrameWorkOnlyWithUseEndScene) {
 
 // The first vertex's offset, and for the UP draws the game's vertex pointer with the bytes of
 // it that the draw uses: as many vertices as its primitives take, stride apart; of an indexed
-// UP draw the vertices from MinVertexIndex on, which hold the one at the pointer only when
-// that is 0.
+// UP draw the array up to the end of its index range (MinVertexIndex plus NumVertices).
 TEST_F(HookTest, DrawsHandTheFirstVertexAndTheBytesTheDrawUsesToTheDrawWork) {
     auto* vb = reinterpret_cast<IDirect3DVertexBuffer9*>(0xB0B0);
     struct Case {
@@ -193,7 +192,10 @@ TEST_F(HookTest, DrawsHandTheFirstVertexAndTheBytesTheDrawUsesToTheDrawWork) {
         {"a primitive type of no meaning", 0, up(static_cast<D3DPRIMITIVETYPE>(0), 3, 16), 0, Vertices, 0},
         {"more bytes than 32 bits hold", 0, up(D3DPT_TRIANGLELIST, 0x40000000u, 16), 0, Vertices, 0xFFFFFFFFu},
         {"indexed, from vertex 0", 256, indexedUp(0, 4, 16), 0, Vertices, 64},
-        {"indexed, from vertex 5", 256, indexedUp(5, 4, 16), 0, Vertices, 0},
+        {"indexed, from vertex 5", 256, indexedUp(5, 4, 16), 0, Vertices, 144},
+        {"indexed, no vertex", 256, indexedUp(0, 0, 16), 0, Vertices, 0},
+        {"indexed, more bytes than 32 bits hold", 256, indexedUp(0xFFFFFFF0u, 0x20, 0x100000), 0, Vertices,
+         0xFFFFFFFFu},
     };
     for (IDirect3DDevice9* wrapper : {device, static_cast<IDirect3DDevice9*>(deviceEx)}) {
         IDirect3DDevice9* real = wrapper == device ? realDevice : realDeviceEx;
