@@ -26,6 +26,7 @@ struct State {
     std::vector<Call> log;
     std::map<std::string, uint32_t> results;
     bool factoryNull = false;
+    const void* refusalLeaves = nullptr;  // what a refused slot leaves in its out pointer, or none
     IDirect3D9Ex* lastFactory = nullptr;
     IDirect3DDevice9Ex* lastDevice = nullptr;
     int live = 0;
@@ -61,6 +62,15 @@ bool Scripted(const char* name, uint32_t* value) {
     if (it == S().results.end()) return false;
     *value = it->second;
     return true;
+}
+
+// A scripted result of a slot that hands out an object through out: a failure leaves what
+// Rec_SetRefusalLeaves says there.
+template <class T>
+HRESULT Refused(uint32_t scripted, T** out) {
+    HRESULT hr = static_cast<HRESULT>(scripted);
+    if (FAILED(hr) && out && S().refusalLeaves) *out = static_cast<T*>(const_cast<void*>(S().refusalLeaves));
+    return hr;
 }
 
 template <class R>
@@ -108,7 +118,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         Log(this, "QueryInterface", &riid, ppv);
         uint32_t scripted;
-        if (Scripted("QueryInterface", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("QueryInterface", &scripted)) return Refused(scripted, ppv);
         if (ppv && Answers(riid)) {
             *ppv = static_cast<I*>(this);
             AddRef();
@@ -410,7 +420,7 @@ public:
         if (!ppSurface) return D3DERR_INVALIDCALL;
         *ppSurface = nullptr;
         uint32_t scripted;
-        if (Scripted("GetSurfaceLevel", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("GetSurfaceLevel", &scripted)) return Refused(scripted, ppSurface);
         if (level >= levelSurfaces.size()) return D3DERR_INVALIDCALL;
         levelSurfaces[level]->AddRef();
         *ppSurface = levelSurfaces[level];
@@ -642,7 +652,7 @@ public:
         if (!ppTexture) return D3DERR_INVALIDCALL;
         *ppTexture = nullptr;
         uint32_t scripted;
-        if (Scripted("CreateTexture", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("CreateTexture", &scripted)) return Refused(scripted, ppTexture);
         auto* texture = new RecTexture(Width, Height, Levels, Usage, Format, Pool);
         texture->HoldDevice(this);
         *ppTexture = texture;
@@ -657,7 +667,7 @@ public:
         if (!ppSurface) return D3DERR_INVALIDCALL;
         *ppSurface = nullptr;
         uint32_t scripted;
-        if (Scripted("CreateOffscreenPlainSurface", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("CreateOffscreenPlainSurface", &scripted)) return Refused(scripted, ppSurface);
         *ppSurface = new RecSurface(Width, Height, Format, 0, Pool);
         return D3D_OK;
     }
@@ -1008,7 +1018,7 @@ private:
         if (!surface) return D3DERR_INVALIDCALL;
         *surface = nullptr;
         uint32_t scripted;
-        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted(name, &scripted)) return Refused(scripted, surface);
         auto* made = new RecSurface(width, height, format, usage, D3DPOOL_DEFAULT, multisample);
         made->HoldDevice(this);
         *surface = made;
@@ -1024,7 +1034,7 @@ private:
         *shader = nullptr;
         uint32_t scripted = D3D_OK;
         bool isScripted = Scripted(name, &scripted);
-        if (isScripted && FAILED(static_cast<HRESULT>(scripted))) return static_cast<HRESULT>(scripted);
+        if (isScripted && FAILED(static_cast<HRESULT>(scripted))) return Refused(scripted, shader);
         if (!isScripted && (!byte_code || (byte_code[0] >> 16) != version)) return D3DERR_INVALIDCALL;
         *shader = new RecShader<I>(this, iid, byte_code);
         return static_cast<HRESULT>(scripted);
@@ -1063,7 +1073,7 @@ private:
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         uint32_t scripted;
-        if (Scripted(name, &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted(name, &scripted)) return Refused(scripted, out);
         if (!valid) return D3DERR_INVALIDCALL;
         auto found = S().bound.find({this, slot});
         if (found == S().bound.end()) return empty;
@@ -1098,7 +1108,7 @@ public:
                                            IDirect3DDevice9** ppDevice) override {
         Log(this, "CreateDevice", Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, ppDevice);
         uint32_t scripted;
-        if (Scripted("CreateDevice", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("CreateDevice", &scripted)) return Refused(scripted, ppDevice);
         if (!ppDevice) return D3DERR_INVALIDCALL;
         *ppDevice = NewDevice();
         return D3D_OK;
@@ -1108,7 +1118,7 @@ public:
                                              D3DDISPLAYMODEEX* mode, IDirect3DDevice9Ex** ppDevice) override {
         Log(this, "CreateDeviceEx", Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, mode, ppDevice);
         uint32_t scripted;
-        if (Scripted("CreateDeviceEx", &scripted)) return static_cast<HRESULT>(scripted);
+        if (Scripted("CreateDeviceEx", &scripted)) return Refused(scripted, ppDevice);
         if (!ppDevice) return D3DERR_INVALIDCALL;
         *ppDevice = NewDevice();
         return D3D_OK;
@@ -1159,6 +1169,7 @@ void Rec_Reset() {
     S().log.clear();
     S().results.clear();
     S().factoryNull = false;
+    S().refusalLeaves = nullptr;
     S().plainRecording = false;
     S().hook = nullptr;
     S().updateSurfaceSeen = -1;
@@ -1192,6 +1203,7 @@ void Rec_SetDisplayMode(UINT width, UINT height) {
 void Rec_SetCallHook(void (*hook)(const char* name)) { S().hook = hook; }
 void Rec_SetPlainRecording(int yes) { S().plainRecording = yes != 0; }
 void Rec_SetFactoryNull(int yes) { S().factoryNull = yes != 0; }
+void Rec_SetRefusalLeaves(const void* value) { S().refusalLeaves = value; }
 IDirect3D9Ex* Rec_LastFactory() { return S().lastFactory; }
 const uint8_t* Rec_SurfaceBits(IDirect3DSurface9* surface, int* size) {
     const RecSurface* found = FindSurface(surface);
@@ -1230,6 +1242,7 @@ HRESULT WINAPI RecDirect3DCreate9Ex(UINT sdkVersion, IDirect3D9Ex** ppD3D) {
     Log(nullptr, "Direct3DCreate9Ex", sdkVersion, ppD3D);
     uint32_t scripted = 0;
     bool failed = Scripted("Direct3DCreate9Ex", &scripted);
+    if (failed && FAILED(static_cast<HRESULT>(scripted)) && S().refusalLeaves) return Refused(scripted, ppD3D);
     if (S().factoryNull) {
         *ppD3D = nullptr;
         return failed ? static_cast<HRESULT>(scripted) : D3DERR_NOTAVAILABLE;
