@@ -53,7 +53,7 @@ HRESULT CreateRealDevice(const DeviceRequest& request, IDirect3DDevice9** device
         HRESULT hr = request.realFactoryEx->CreateDeviceEx(request.adapter, request.deviceType, request.focusWindow,
                                                            request.flags, request.params, request.fullscreenMode,
                                                            deviceEx);
-        *device = *deviceEx;
+        if (SUCCEEDED(hr)) *device = *deviceEx;
         return hr;
     }
     DWORD flags = BehaviorFlags != 0 ? static_cast<DWORD>(BehaviorFlags) : request.flags;

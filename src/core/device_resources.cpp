@@ -49,6 +49,15 @@ void ReleaseWTexture() {
 }
 
 namespace {
+// A one-level default-pool texture of the system's own, or NULL when the device refuses it
+// (whatever the refused call left in its pointer).
+IDirect3DTexture9* NewOwnTexture(IDirect3DDevice9* device, UINT width, UINT height, DWORD usage, D3DFORMAT format) {
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(width, height, 1, usage, format, D3DPOOL_DEFAULT, &texture, nullptr)))
+        return nullptr;
+    return texture;
+}
+
 // The W texture's creation, leaving WSurface to TakeWSurface.
 void RequestWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height) {
     WTextureWidth = width;
@@ -56,12 +65,12 @@ void RequestWTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height) 
     // No runtime makes a texture without pixels: a size never known (a W texture that no
     // surface has made yet) asks for none.
     if (width == 0 || height == 0) return;
-    device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat),
-                          D3DPOOL_DEFAULT, &WTexture, nullptr);
+    WTexture = NewOwnTexture(device, width, height, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(DepthWFormat));
 }
 
 void TakeWSurface() {
-    if (WTexture) WTexture->GetSurfaceLevel(0, &WSurface);
+    IDirect3DSurface9* level = nullptr;
+    if (WTexture && SUCCEEDED(WTexture->GetSurfaceLevel(0, &level))) WSurface = level;
 }
 }  // namespace
 
@@ -97,8 +106,7 @@ void ReleaseOwnTextures() {
 
 void RecreateStereoParamTexture(IDirect3DDevice9* device) {
     ReleaseStereoParamTexture();
-    device->CreateTexture(StereoParamTextureWidth, StereoParamTextureHeight, 1, 0, StereoParamFormat,
-                          D3DPOOL_DEFAULT, &StereoParamTexture, nullptr);
+    StereoParamTexture = NewOwnTexture(device, StereoParamTextureWidth, StereoParamTextureHeight, 0, StereoParamFormat);
 }
 
 void SetScreenSize(uint32_t width, uint32_t height) {

@@ -69,6 +69,8 @@ HRESULT Create9ExEntry(UINT sdkVersion, IDirect3D9Ex** ppD3D) {
         FatalError(CreationFailed);
         return hr;
     }
+    // What a refused call left in the pointer is no factory: neither wrapped nor handed on.
+    if (FAILED(hr)) return hr;
     FIDirect3D9Ex* wrapper = MakeFactoryWrapper<FIDirect3D9Ex>(real);
     *ppD3D = wrapper ? static_cast<IDirect3D9Ex*>(wrapper) : real;
     return hr;

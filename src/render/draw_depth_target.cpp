@@ -43,7 +43,7 @@ void BindWRenderTarget(IDirect3DDevice9* device, const ShaderOverrideRecord& rec
     // Index 0 is the game's own render target, which cannot be unbound: keep it to give back.
     // Setting it also resets the viewport and the scissor rectangle, so those go back too.
     if (index == 0 && !(WRenderTargetsBound & 1u)) {
-        device->GetRenderTarget(0, &SavedRenderTarget0);
+        if (FAILED(device->GetRenderTarget(0, &SavedRenderTarget0))) SavedRenderTarget0 = nullptr;
         ViewportSaved = SUCCEEDED(device->GetViewport(&SavedViewport));
         ScissorRectSaved = SUCCEEDED(device->GetScissorRect(&SavedScissorRect));
     }

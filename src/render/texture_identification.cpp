@@ -152,9 +152,11 @@ bool CrcOfDefaultPoolLevel(const F_IDirect3DTexture9& wrapper, const D3DSURFACE_
 
     IDirect3DSurface9* resolved = nullptr;
     if (desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
-        bool ok = SUCCEEDED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0,
-                                                       FALSE, &resolved, nullptr)) &&
-                  resolved && SUCCEEDED(device->StretchRect(level, nullptr, resolved, nullptr, D3DTEXF_NONE));
+        // A refused creation's pointer is never released.
+        if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                              &resolved, nullptr)))
+            resolved = nullptr;
+        bool ok = resolved && SUCCEEDED(device->StretchRect(level, nullptr, resolved, nullptr, D3DTEXF_NONE));
         if (!ok) {
             if (resolved) resolved->Release();
             level->Release();
@@ -163,9 +165,10 @@ bool CrcOfDefaultPoolLevel(const F_IDirect3DTexture9& wrapper, const D3DSURFACE_
     }
 
     IDirect3DSurface9* copy = nullptr;
-    bool copied = SUCCEEDED(device->CreateOffscreenPlainSurface(wrapper.Width, wrapper.Height, wrapper.Format,
-                                                                D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-                  copy && SUCCEEDED(device->GetRenderTargetData(resolved ? resolved : level, copy));
+    if (FAILED(device->CreateOffscreenPlainSurface(wrapper.Width, wrapper.Height, wrapper.Format, D3DPOOL_SYSTEMMEM,
+                                                   &copy, nullptr)))
+        copy = nullptr;
+    bool copied = copy && SUCCEEDED(device->GetRenderTargetData(resolved ? resolved : level, copy));
     if (resolved) resolved->Release();
     level->Release();
     bool ok = copied && CrcOfSurface(copy, desc, wrapper.Height, crc);

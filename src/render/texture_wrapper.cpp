@@ -13,8 +13,10 @@ HRESULT STDMETHODCALLTYPE F_IDirect3DTexture9::QueryInterface(REFIID riid, void*
         return WrapperMarker;
     }
     HRESULT hr = Inner->QueryInterface(riid, ppvObj);
-    // The reference Inner added is the wrapper's too: the two share one count.
-    if (ppvObj && *ppvObj == static_cast<void*>(Inner)) *ppvObj = static_cast<IDirect3DTexture9*>(this);
+    // The reference Inner added is the wrapper's too: the two share one count. A refused call
+    // leaves the game's variable alone, even when it happens to hold Inner.
+    if (SUCCEEDED(hr) && ppvObj && *ppvObj == static_cast<void*>(Inner))
+        *ppvObj = static_cast<IDirect3DTexture9*>(this);
     return hr;
 }
 

@@ -19,7 +19,9 @@ void CreateDirectInputObject(HINSTANCE instance) {
     ReleaseDirectInputObject();
     DirectInput8CreateFn create = DirectInput8CreateFunction();
     if (!create) return;  // no DirectInput: no mouse device, as after a failed creation
-    create(instance, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&DirectInput), nullptr);
+    void* made = nullptr;
+    if (SUCCEEDED(create(instance, 0x0800, IID_IDirectInput8A, &made, nullptr)))
+        DirectInput = static_cast<IDirectInput8A*>(made);
 }
 
 void ReleaseDirectInputObject() {

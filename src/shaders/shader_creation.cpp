@@ -194,7 +194,9 @@ std::unique_ptr<Record> MakeOverride(IDirect3DDevice9* device, const DWORD* func
     std::vector<Record*>& list = Traits::LiveRecords();
     list.reserve(list.size() + 1);
     I* replacement = nullptr;
-    Traits::Create(device, static_cast<const DWORD*>(found.Code->GetBufferPointer()), &replacement);
+    // A refused replacement leaves no shader, whatever the runtime left in the pointer.
+    if (FAILED(Traits::Create(device, static_cast<const DWORD*>(found.Code->GetBufferPointer()), &replacement)))
+        replacement = nullptr;
     found.Code.reset();
     record->GameShader = game;
     // Without a replacement the record names the game's shader, holding no reference of its own.
@@ -226,8 +228,10 @@ template <class I>
 HRESULT CreateWrapped(IDirect3DDevice9* device, const DWORD* function, I** shader) noexcept {
     using Traits = ShaderKindTraits<I>;
     HRESULT result = Traits::Create(device, function, shader);
-    I* game = shader ? *shader : nullptr;
-    if (!game) return result;
+    // A refused creation leaves the game's pointer as the game passed it: uninitialised, or
+    // naming a shader it has released. Nothing in it may be read.
+    if (FAILED(result) || !shader || !*shader) return result;
+    I* game = *shader;
 
     std::unique_ptr<Record> record;
     if (function) {

@@ -26,9 +26,10 @@ IDirect3DSurface9* CreateStereoParamSurface(IDirect3DDevice9* device, float eyeS
                                             float separation, float convergence) {
     if (!device) return nullptr;
     IDirect3DSurface9* surface = nullptr;
-    device->CreateOffscreenPlainSurface(StereoStagingWidth, StereoStagingHeight, StereoParamFormat,
-                                        D3DPOOL_SYSTEMMEM, &surface, nullptr);
-    if (!surface) return nullptr;
+    if (FAILED(device->CreateOffscreenPlainSurface(StereoStagingWidth, StereoStagingHeight, StereoParamFormat,
+                                                   D3DPOOL_SYSTEMMEM, &surface, nullptr)) ||
+        !surface)
+        return nullptr;
     D3DLOCKED_RECT locked = {};
     if (FAILED(surface->LockRect(&locked, nullptr, 0)) || !locked.pBits) {
         surface->Release();
@@ -56,10 +57,7 @@ bool UpdateStereoParamTexture(IDirect3DDevice9* device, IDirect3DSurface9* stagi
                               IDirect3DTexture9* texture) {
     if (!device || !staging || !texture) return true;
     IDirect3DSurface9* level = nullptr;
-    if (FAILED(texture->GetSurfaceLevel(0, &level)) || !level) {
-        if (level) level->Release();
-        return false;
-    }
+    if (FAILED(texture->GetSurfaceLevel(0, &level)) || !level) return false;
     const RECT leftHalf = {0, 0, static_cast<LONG>(StereoParamTextureWidth), 1};
     const POINT origin = {0, 0};
     device->UpdateSurface(staging, &leftHalf, level, &origin);

@@ -8,6 +8,7 @@
 
 #include "device_fixture.h"
 #include "records/device_resource_state.h"
+#include "refusal_leftovers.h"
 #include "render/draw_depth_target.h"
 #include "render/draw_rules.h"
 #include "render/mouse_device.h"
@@ -301,6 +302,26 @@ TEST_F(DrawPasses, RenderTargetZeroIsGivenBackAfterTheDraw) {
         RECT afterScissor = {};
         realDevice->GetScissorRect(&afterScissor);
         EXPECT_EQ(std::memcmp(&afterScissor, &scissor, sizeof scissor), 0);
+        EXPECT_EQ(WRenderTargetsBound, 0u);
+    }
+}
+
+// A refused read of render target 0 saves nothing: nothing is given back or released through
+// what the refused call left in its pointer.
+TEST_F(DrawPasses, ARefusedReadOfRenderTargetZeroGivesNothingBack) {
+    NewRenderTarget(0, 640, 480);
+    vsRecord.DepthWRT = 0;
+    Bind(true, false);
+    for (void* left : RefusalLeftovers()) {
+        SCOPED_TRACE(left);
+        RefusalLeaves leaves(left);
+        Rec_SetResult("GetRenderTarget", static_cast<uint32_t>(D3DERR_INVALIDCALL));
+        int start = Rec_CallCount();
+        EXPECT_EQ(Draw(), D3D_OK);
+        Rec_ClearResult("GetRenderTarget");
+        std::vector<std::vector<uint32_t>> targets;
+        for (const LoggedCall& call : CallsNamed("SetRenderTarget", start)) targets.push_back(call.args);
+        EXPECT_EQ(targets, (std::vector<std::vector<uint32_t>>{{0, W(WSurface)}}));
         EXPECT_EQ(WRenderTargetsBound, 0u);
     }
 }

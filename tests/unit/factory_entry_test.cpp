@@ -12,6 +12,7 @@
 #include "base/load_directory.h"
 #include "core/perf_forward.h"
 #include "rec_d3d9.h"
+#include "refusal_leftovers.h"
 #include "settings/general.h"
 
 namespace {
@@ -91,6 +92,24 @@ TEST_F(FactoryEntryTest, Create9ExFailureWithAnObjectIsReturnedWithTheWrapper) {
     EXPECT_EQ(static_cast<FIDirect3D9Ex*>(factory)->Inner, Rec_LastFactory());
     factory->Release();
     EXPECT_TRUE(fatalTexts.empty());
+}
+
+// A refused Direct3DCreate9Ex that leaves something in its pointer made no factory: the game
+// receives the result and its variable as it was; nothing is wrapped or called through.
+TEST_F(FactoryEntryTest, Create9ExRefusedWithSomethingLeftIsReturnedAlone) {
+    for (bool wrapping : {false, true}) {
+        for (void* left : {UninitialisedValue(), ReleasedObject()}) {
+            SCOPED_TRACE(testing::Message() << (wrapping ? "wrapping" : "passing through") << ", leaving " << left);
+            UseExtInterfaceOnly = wrapping;
+            RefusalLeaves leaves(left);
+            Rec_SetResult("Direct3DCreate9Ex", static_cast<uint32_t>(D3DERR_NOTAVAILABLE));
+            auto* factory = static_cast<IDirect3D9Ex*>(left);
+            EXPECT_EQ(Create9ExEntry(D3D_SDK_VERSION, &factory), D3DERR_NOTAVAILABLE);
+            Rec_ClearResult("Direct3DCreate9Ex");
+            EXPECT_EQ(static_cast<void*>(factory), left);
+            EXPECT_TRUE(fatalTexts.empty());
+        }
+    }
 }
 
 TEST_F(FactoryEntryTest, Create9ExRefusesANullOutPointerAndAMissingRealFunction) {

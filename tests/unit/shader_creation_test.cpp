@@ -13,6 +13,7 @@
 #include "base/load_directory.h"
 #include "base/wrapper_protocol.h"
 #include "device_fixture.h"
+#include "refusal_leftovers.h"
 #include "saved_value.h"
 #include "settings/shader_sections.h"
 #include "shader_test_kinds.h"
@@ -590,6 +591,86 @@ TYPED_TEST(ShaderCreationTest, TheRealCreationsResultReachesTheGame) {
     EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
 }
 
+namespace {
+// Refuses the kind's creations from the first GetFunction on: the game's shader is made, its
+// replacement is not.
+const char* refusedFromGetFunction = nullptr;
+void RefuseCreationsAfterGetFunction(const char* name) {
+    if (std::strcmp(name, "GetFunction") != 0) return;
+    Rec_SetResult(refusedFromGetFunction, static_cast<uint32_t>(D3DERR_INVALIDCALL));
+    Rec_SetCallHook(nullptr);
+}
+}  // namespace
+
+// A refused creation leaves in the out pointer what the game had there (an uninitialised value,
+// a shader it released) or what the runtime put there: the game's own creation returns the
+// runtime's answer with its variable untouched, and a refused replacement counts as none.
+// Nothing is called through the leftover (a call through the released object ends the test).
+TYPED_TEST(ShaderCreationTest, NothingIsReadFromWhatARefusedCreationLeaves) {
+    const struct {
+        const char* name;
+        bool overrides;  // an override file for the identity and a script that returns text
+        bool gamesRefused;  // else the replacement's
+    } cases[] = {
+        {"the game's, no override", false, true},
+        {"the game's, with an override file and a script", true, true},
+        {"the replacement's", true, false},
+    };
+    for (const auto& c : cases) {
+        for (void* left : RefusalLeftovers()) {
+            SCOPED_TRACE(testing::Message() << c.name << ", leaving " << left);
+            OverrideMethod = 0;
+            std::vector<DWORD> game = this->Code(64);
+            ShaderOverrideRecord* t = nullptr;
+            if (c.overrides) {
+                t = this->AddTemplate("6A6A6A6A.txt", Crc32Of(game), ShaderSource<TypeParam>(65).c_str());
+                this->WriteScript(ReturningScript(ShaderSource<TypeParam>(66)));
+            }
+            this->dir.Write("ran.txt", "");
+            this->counters.disassemblies = 0;
+            RefusalLeaves leaves(left);
+            if (c.gamesRefused) {
+                Rec_SetResult(TypeParam::CreateName, static_cast<uint32_t>(D3DERR_INVALIDCALL));
+            } else {
+                refusedFromGetFunction = TypeParam::CreateName;
+                Rec_SetCallHook(RefuseCreationsAfterGetFunction);
+            }
+            auto* shader = static_cast<typename TypeParam::Shader*>(left);
+            HRESULT hr = TypeParam::Create(this->deviceEx, game.data(), &shader);
+            Rec_SetCallHook(nullptr);
+            Rec_ClearResult(TypeParam::CreateName);
+
+            if (c.gamesRefused) {
+                EXPECT_EQ(hr, D3DERR_INVALIDCALL);
+                EXPECT_EQ(static_cast<void*>(shader), left);
+                EXPECT_EQ(Rec_FindCall("GetFunction", 0), -1);
+                EXPECT_EQ(this->ScriptRuns(), 0);
+                EXPECT_EQ(this->counters.disassemblies, 0);
+                if (t) {
+                    EXPECT_EQ(t->MatchCount, 0);
+                }
+                EXPECT_TRUE(TypeParam::Records().empty());
+            } else {
+                EXPECT_EQ(hr, D3D_OK);
+                ASSERT_NE(static_cast<void*>(shader), left);
+                auto* wrapper = this->WrapperOf(shader);
+                ShaderOverrideRecord* record = wrapper->Record;
+                ASSERT_NE(record, nullptr);
+                EXPECT_EQ(record->ReplacementShader, record->GameShader);
+                EXPECT_EQ(static_cast<IUnknown*>(wrapper->Inner), record->GameShader);
+                EXPECT_EQ(this->CodeOf(wrapper->Inner), game);
+                EXPECT_EQ(shader->Release(), 0u);
+            }
+            EXPECT_TRUE(TypeParam::Records().empty());
+            EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
+            DestroyTemplates(TypeParam::Templates());
+            DeleteFileA(this->dir.PathOf(TypeParam::Script).c_str());
+            ForgetShaderScriptChecks();
+            Rec_Reset();
+        }
+    }
+}
+
 TYPED_TEST(ShaderCreationTest, TheAlternateIdentityIsTheCrcOfTheReassembledDisassembly) {
     const std::string withLine = std::string(TypeParam::Version) + "\n#line 1 \"a.hlsl\"\ndef c0, 60, 0, 0, 1\nmov " +
                                  TypeParam::Output + ", c0\n";
@@ -774,6 +855,30 @@ TEST_F(PixelShaderCreationTest, TheUsePresMarkerChoosesTheBuiltInTemplate) {
         EXPECT_EQ(shader->Release(), 0u);
     }
     EXPECT_EQ(Rec_LiveObjects(), liveAtStart);
+}
+
+// The paired vertex shader's creation refused: the record has none, whatever the refused
+// call left in its pointer.
+TEST_F(PixelShaderCreationTest, ARefusedPairedVertexShaderLeavesNone) {
+    dir.Write("ShaderOverride\\VertexShaders\\7B7B7B7B.txt.ps", ShaderSource<VertexKind>(95));
+    for (void* left : RefusalLeftovers()) {
+        SCOPED_TRACE(left);
+        std::vector<DWORD> game = Code(96);
+        AddTemplate("7B7B7B7B.txt", Crc32Of(game), ShaderSource<PixelKind>(97).c_str());
+        RefusalLeaves leaves(left);
+        Rec_SetResult("CreateVertexShader", static_cast<uint32_t>(D3DERR_INVALIDCALL));
+        auto* shader = Create(device, game);
+        Rec_ClearResult("CreateVertexShader");
+        ASSERT_NE(shader, nullptr);
+        const ShaderOverrideRecord* record = WrapperOf(shader)->Record;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(CallsNamed("CreateVertexShader").size(), 1u);
+        EXPECT_EQ(record->PairedVertexShader, nullptr);
+        EXPECT_EQ(shader->Release(), 0u);
+        EXPECT_EQ(Rec_LiveObjects(), liveAtStart);
+        DestroyTemplates(PixelKind::Templates());
+        Rec_Reset();
+    }
 }
 
 TEST_F(PixelShaderCreationTest, ThePairedVertexShaderComesFromTheFileNamedByTheRecordsId) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/device_resources.h"
 #include "device_fixture.h"
 #include "rec_d3d9.h"
+#include "refusal_leftovers.h"
 #include "render/texture_wrapper.h"
 #include "stereo/stereo_param_texture.h"
 #include "stereo/surface_creation_mode.h"
@@ -97,21 +99,54 @@ TEST_F(SurfaceCreationResources, WTexturesMadeAtRenderTargetsGoWithTheGamesLastR
 }
 
 // A W texture released at a render target whose new one cannot be made holds the device no
-// more: a release that leaves the game a reference must not free the rest.
+// more: a release that leaves the game a reference must not free the rest. What the refused
+// creation left in its pointer is no texture.
 TEST_F(SurfaceCreationResources, AWTextureThatCouldNotBeMadeAgainHoldsNothing) {
-    MakeDevice(true);
-    Rec_SetResult("CreateTexture", static_cast<uint32_t>(D3DERR_OUTOFVIDEOMEMORY));
-    CreateRenderTarget(1920, 1080);
-    Rec_ClearResult("CreateTexture");
-    EXPECT_EQ(WTexture, nullptr);
-    EXPECT_EQ(WSurface, nullptr);
-    EXPECT_EQ(WTextureWidth, 1920u);  // the size asked for
-    EXPECT_EQ(WTextureHeight, 1080u);
+    for (void* left : RefusalLeftovers()) {
+        SCOPED_TRACE(left);
+        MakeDevice(true);
+        RefusalLeaves leaves(left);
+        Rec_SetResult("CreateTexture", static_cast<uint32_t>(D3DERR_OUTOFVIDEOMEMORY));
+        CreateRenderTarget(1920, 1080);
+        Rec_ClearResult("CreateTexture");
+        EXPECT_EQ(WTexture, nullptr);
+        EXPECT_EQ(WSurface, nullptr);
+        EXPECT_EQ(WTextureWidth, 1920u);  // the size asked for
+        EXPECT_EQ(WTextureHeight, 1080u);
 
-    device->AddRef();
-    EXPECT_NE(device->Release(), 0u);
-    EXPECT_NE(StereoParamTexture, nullptr);
-    ExpectLastReleaseFreesEverything();
+        device->AddRef();
+        EXPECT_NE(device->Release(), 0u);
+        EXPECT_NE(StereoParamTexture, nullptr);
+        ExpectLastReleaseFreesEverything();
+    }
+}
+
+// The device creation's own textures and the W texture's level refused: none of them exists,
+// whatever the refused calls left in their pointers, and the game's last release still frees
+// everything.
+TEST_F(SurfaceCreationResources, OwnResourcesTheDeviceRefusesAreNone) {
+    device->Release();
+    device = nullptr;
+    for (const char* failing : {"CreateTexture", "GetSurfaceLevel"}) {
+        for (void* left : RefusalLeftovers()) {
+            SCOPED_TRACE(testing::Message() << failing << ", leaving " << left);
+            DepthGetDepthResFrom = 0;
+            D3DPRESENT_PARAMETERS params = {};
+            params.Windowed = TRUE;
+            RefusalLeaves leaves(left);
+            Rec_SetResult(failing, static_cast<uint32_t>(D3DERR_OUTOFVIDEOMEMORY));
+            EXPECT_EQ(factory->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
+                                              nullptr, &device),
+                      D3D_OK);
+            Rec_ClearResult(failing);
+            DepthGetDepthResFrom = 1;
+            const bool texturesMade = std::string(failing) == "GetSurfaceLevel";
+            EXPECT_EQ(WTexture != nullptr, texturesMade);
+            EXPECT_EQ(StereoParamTexture != nullptr, texturesMade);
+            EXPECT_EQ(WSurface, nullptr);
+            ExpectLastReleaseFreesEverything();
+        }
+    }
 }
 
 // Out of memory for the wrapper that a rule asks for, the game receives the real texture.

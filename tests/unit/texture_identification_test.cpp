@@ -8,6 +8,7 @@
 
 #include "allocation_counter.h"
 #include "device_fixture.h"
+#include "refusal_leftovers.h"
 #include "render/texture_lifetime_watch.h"
 #include "texture_fixture.h"
 
@@ -229,7 +230,8 @@ TEST_F(TextureIdentification, DefaultPoolLevelsAreCopiedIntoSystemMemory) {
 }
 
 // Any step that fails ends the computation with 0xFFFFFFFF, and whatever was obtained is
-// released (the fixture checks that no stand-in object stays alive).
+// released (the fixture checks that no stand-in object stays alive); what a refused step left
+// in its pointer is never released.
 TEST_F(TextureIdentification, AFailedStepLeavesUnreadableAndReleasesWhatItGot) {
     struct Case {
         D3DPOOL pool;
@@ -249,18 +251,22 @@ TEST_F(TextureIdentification, AFailedStepLeavesUnreadableAndReleasesWhatItGot) {
         {D3DPOOL_DEFAULT, D3DMULTISAMPLE_2_SAMPLES, "GetRenderTargetData"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pool " << c.pool << " samples " << c.multiSample << " " << c.failing);
-        DWORD usage = c.pool == D3DPOOL_DEFAULT ? D3DUSAGE_RENDERTARGET : 0;
-        F_IDirect3DTexture9* wrapper = NewWrapper(8, 8, usage, D3DFMT_A8R8G8B8, c.pool);
-        Rec_SetLevelMultiSample(wrapper->Inner, c.multiSample);
-        const int live = Rec_LiveObjects();
-        Rec_SetResult(c.failing, static_cast<uint32_t>(D3DERR_INVALIDCALL));
-        CalcTexCRC(wrapper);
-        Rec_ClearResult(c.failing);
-        EXPECT_EQ(wrapper->Crc, 0xFFFFFFFFu);
-        EXPECT_EQ(Rec_LiveObjects(), live) << "each surface obtained is released once";
-        EXPECT_EQ(Count(wrapper->Inner), 1u);
-        wrapper->Release();
+        for (void* left : RefusalLeftovers()) {
+            SCOPED_TRACE(testing::Message() << "pool " << c.pool << " samples " << c.multiSample << " " << c.failing
+                                            << ", leaving " << left);
+            DWORD usage = c.pool == D3DPOOL_DEFAULT ? D3DUSAGE_RENDERTARGET : 0;
+            F_IDirect3DTexture9* wrapper = NewWrapper(8, 8, usage, D3DFMT_A8R8G8B8, c.pool);
+            Rec_SetLevelMultiSample(wrapper->Inner, c.multiSample);
+            const int live = Rec_LiveObjects();
+            RefusalLeaves leaves(left);
+            Rec_SetResult(c.failing, static_cast<uint32_t>(D3DERR_INVALIDCALL));
+            CalcTexCRC(wrapper);
+            Rec_ClearResult(c.failing);
+            EXPECT_EQ(wrapper->Crc, 0xFFFFFFFFu);
+            EXPECT_EQ(Rec_LiveObjects(), live) << "each surface obtained is released once";
+            EXPECT_EQ(Count(wrapper->Inner), 1u);
+            wrapper->Release();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nvapi_standin.h"
+#include "refusal_leftovers.h"
 #include "stereo_fixture.h"
 
 namespace {
@@ -201,48 +202,56 @@ TEST_F(StereoTextureTest, StereoSwitchedOffAndOnRewritesTheTexture) {
 }
 
 // Sound behaviour where the surface cannot be locked or made: nothing is written, nothing
-// leaks, and the next refresh tries again although the driver's answer did not change.
+// leaks, nothing is read from what a refused creation left in its pointer, and the next
+// refresh tries again although the driver's answer did not change.
 TEST_F(StereoTextureTest, StagingFailuresRetryAtTheNextRefresh) {
     DriverActiveWithExample();
     for (const char* failing : {"LockRect", "CreateOffscreenPlainSurface"}) {
-        SCOPED_TRACE(failing);
-        StereoState fresh;
-        CurrentStereoState = &fresh;
-        Rec_Reset();
-        Rec_SetResult(failing, static_cast<uint32_t>(D3DERR_OUTOFVIDEOMEMORY));
-        RefreshStereoParamTexture(device);
-        EXPECT_EQ(Calls("UpdateSurface"), 0);
-        EXPECT_EQ(Calls("UnlockRect"), 0);
-        EXPECT_TRUE(fresh.ForceUpdate);
-        EXPECT_EQ(Rec_LiveObjects(), liveObjects);
+        for (void* left : RefusalLeftovers()) {
+            SCOPED_TRACE(testing::Message() << failing << ", leaving " << left);
+            StereoState fresh;
+            CurrentStereoState = &fresh;
+            Rec_Reset();
+            RefusalLeaves leaves(left);
+            Rec_SetResult(failing, static_cast<uint32_t>(D3DERR_OUTOFVIDEOMEMORY));
+            RefreshStereoParamTexture(device);
+            EXPECT_EQ(Calls("UpdateSurface"), 0);
+            EXPECT_EQ(Calls("UnlockRect"), 0);
+            EXPECT_TRUE(fresh.ForceUpdate);
+            EXPECT_EQ(Rec_LiveObjects(), liveObjects);
 
-        Rec_ClearResult(failing);
-        RefreshStereoParamTexture(device);
-        EXPECT_EQ(Calls("UpdateSurface"), 1);
-        EXPECT_FALSE(fresh.ForceUpdate);
-        ExpectTexel0(MinusS, Four, One);
+            Rec_ClearResult(failing);
+            RefreshStereoParamTexture(device);
+            EXPECT_EQ(Calls("UpdateSurface"), 1);
+            EXPECT_FALSE(fresh.ForceUpdate);
+            ExpectTexel0(MinusS, Four, One);
+        }
     }
 }
 
-// A texture that gives no level surface, failing or not, or no texture at all: the update
-// stops without touching a null pointer, the staging surface still goes, and a texture that
-// gave no level is written at the next refresh.
+// A texture that gives no level surface, failing (whatever the refused call left in its
+// pointer) or not, or no texture at all: the update stops without touching a null pointer, the
+// staging surface still goes, and a texture that gave no level is written at the next refresh.
 TEST_F(StereoTextureTest, NoLevelSurfaceStopsTheUpdate) {
     DriverActiveWithExample();
     for (uint32_t answer : {static_cast<uint32_t>(D3DERR_INVALIDCALL), 0u}) {
-        StereoState fresh;
-        CurrentStereoState = &fresh;
-        Rec_Reset();
-        Rec_SetResult("GetSurfaceLevel", answer);
-        RefreshStereoParamTexture(device);
-        EXPECT_EQ(Calls("GetSurfaceLevel"), 1);
-        EXPECT_EQ(Calls("UpdateSurface"), 0);
-        EXPECT_EQ(Rec_LiveObjects(), liveObjects);
-        EXPECT_TRUE(fresh.ForceUpdate) << "the texture is written at the next refresh";
-        Rec_ClearResult("GetSurfaceLevel");
-        RefreshStereoParamTexture(device);
-        EXPECT_EQ(Calls("UpdateSurface"), 1);
-        EXPECT_FALSE(fresh.ForceUpdate);
+        for (void* left : RefusalLeftovers()) {
+            SCOPED_TRACE(testing::Message() << answer << ", leaving " << left);
+            StereoState fresh;
+            CurrentStereoState = &fresh;
+            Rec_Reset();
+            RefusalLeaves leaves(left);
+            Rec_SetResult("GetSurfaceLevel", answer);
+            RefreshStereoParamTexture(device);
+            EXPECT_EQ(Calls("GetSurfaceLevel"), 1);
+            EXPECT_EQ(Calls("UpdateSurface"), 0);
+            EXPECT_EQ(Rec_LiveObjects(), liveObjects);
+            EXPECT_TRUE(fresh.ForceUpdate) << "the texture is written at the next refresh";
+            Rec_ClearResult("GetSurfaceLevel");
+            RefreshStereoParamTexture(device);
+            EXPECT_EQ(Calls("UpdateSurface"), 1);
+            EXPECT_FALSE(fresh.ForceUpdate);
+        }
     }
     StereoParamTexture->Release();
     StereoParamTexture = nullptr;
