@@ -52,7 +52,7 @@ inline void* UninitialisedValue() { return reinterpret_cast<void*>(0x0000FFFF); 
 inline std::vector<void*> RefusalLeftovers() { return {nullptr, UninitialisedValue(), ReleasedObject()}; }
 
 namespace leftover {
-// A fault while a refusal is tested: reported at once, rather than left to a debugger.
+// A fault while a refusal is tested: reported at once.
 inline LONG WINAPI Faulted(EXCEPTION_POINTERS* info) {
     std::fprintf(stderr, "fault 0x%08lX while a refused call's leftover was in reach\n",
                  info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0ul);
@@ -62,19 +62,27 @@ inline LONG WINAPI Faulted(EXCEPTION_POINTERS* info) {
 }
 }  // namespace leftover
 
+// While it lives, a fault (a call through an uninitialised value, or into freed memory) ends
+// the test program at once with a message, rather than being left to a debugger.
+class FaultsEndTheTest {
+public:
+    FaultsEndTheTest() : previous(SetUnhandledExceptionFilter(leftover::Faulted)) {}
+    ~FaultsEndTheTest() { SetUnhandledExceptionFilter(previous); }
+    FaultsEndTheTest(const FaultsEndTheTest&) = delete;
+    FaultsEndTheTest& operator=(const FaultsEndTheTest&) = delete;
+
+private:
+    LPTOP_LEVEL_EXCEPTION_FILTER previous;
+};
+
 // The stand-in leaves value in the out pointer of every call it refuses while this lives; a
-// fault meanwhile ends the test program with a message.
+// fault meanwhile ends the test program.
 struct RefusalLeaves {
-    explicit RefusalLeaves(void* value) : previous(SetUnhandledExceptionFilter(leftover::Faulted)) {
-        Rec_SetRefusalLeaves(value);
-    }
-    ~RefusalLeaves() {
-        Rec_SetRefusalLeaves(nullptr);
-        SetUnhandledExceptionFilter(previous);
-    }
+    explicit RefusalLeaves(void* value) { Rec_SetRefusalLeaves(value); }
+    ~RefusalLeaves() { Rec_SetRefusalLeaves(nullptr); }
     RefusalLeaves(const RefusalLeaves&) = delete;
     RefusalLeaves& operator=(const RefusalLeaves&) = delete;
 
 private:
-    LPTOP_LEVEL_EXCEPTION_FILTER previous;
+    FaultsEndTheTest faults;
 };
