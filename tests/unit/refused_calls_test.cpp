@@ -42,6 +42,13 @@ protected:
     int liveAtStart = 0;
 };
 
+// Queries a wrapper made for the call, which then goes.
+HRESULT QueryOnce(IUnknown* wrapper, REFIID iid, void** variable) {
+    HRESULT hr = wrapper->QueryInterface(iid, variable);
+    wrapper->Release();
+    return hr;
+}
+
 template <class I>
 I** As(void** variable) {
     return reinterpret_cast<I**>(variable);
@@ -84,19 +91,9 @@ TEST_F(RefusedCalls, TheGamesVariableKeepsWhatTheRefusedCallLeft) {
              return hr;
          }},
         {"QueryInterface of a texture wrapper", "QueryInterface",
-         [&](void** v) {
-             IDirect3DTexture9* texture = NewWrappedTexture();
-             HRESULT hr = texture->QueryInterface(IID_IDirect3DTexture9, v);
-             texture->Release();
-             return hr;
-         }},
+         [&](void** v) { return QueryOnce(NewWrappedTexture(), IID_IDirect3DTexture9, v); }},
         {"QueryInterface of a shader wrapper", "QueryInterface",
-         [&](void** v) {
-             IDirect3DPixelShader9* shader = NewWrappedShader();
-             HRESULT hr = shader->QueryInterface(IID_IDirect3DPixelShader9, v);
-             shader->Release();
-             return hr;
-         }},
+         [&](void** v) { return QueryOnce(NewWrappedShader(), IID_IDirect3DPixelShader9, v); }},
         {"QueryInterface of FakeDevice", "QueryInterface",
          [&](void** v) { return device->QueryInterface(IID_IDirect3DDevice9, v); }},
         {"QueryInterface of FIDirect3DDevice9Ex", "QueryInterface",
