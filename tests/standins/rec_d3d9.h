@@ -27,9 +27,10 @@ void Rec_ClearResult(const char* method);
 void Rec_SetFactoryNull(int yes);
 // While value is not NULL, a slot that hands out an object and is refused by a scripted failure
 // leaves value in its out pointer (as a runtime that leaves the caller's variable alone would
-// leave the caller's value there), instead of NULL or nothing. The shader, texture and surface
-// creations, GetSurfaceLevel, the getters of bound objects, QueryInterface, the device creations
-// and Direct3DCreate9Ex do so. Rec_Reset sets NULL again.
+// leave the caller's value there), instead of NULL or nothing. CreateTexture, the surface and
+// shader creations, GetSurfaceLevel, GetTexture, GetRenderTarget, GetDepthStencilSurface,
+// QueryInterface, CreateDevice, CreateDeviceEx and Direct3DCreate9Ex do so. Rec_Reset sets NULL
+// again.
 void Rec_SetRefusalLeaves(const void* value);
 // While set, the device slots that hand out stand-in objects only record and answer their
 // scripted result, touching no argument: for tests that pass made-up pointers.

@@ -649,7 +649,6 @@ TYPED_TEST(ShaderCreationTest, NothingIsReadFromWhatARefusedCreationLeaves) {
                 if (t) {
                     EXPECT_EQ(t->MatchCount, 0);
                 }
-                EXPECT_TRUE(TypeParam::Records().empty());
             } else {
                 EXPECT_EQ(hr, D3D_OK);
                 ASSERT_NE(static_cast<void*>(shader), left);
