@@ -1,7 +1,8 @@
-// Shader creations that Wine's own d3d9 refuses, made through the device wrapper as games probe
-// shader models: the game's variable uninitialised, or still naming a shader it released a
-// line earlier, with and without an override file for the refused byte code. The game receives
-// Wine's answer with its variable as Wine alone leaves it, and nothing is read from it.
+// Creations that Wine's own d3d9 refuses, made through the device wrapper: shaders as games
+// probe shader models (the game's variable uninitialised, or still naming a shader it released
+// a line earlier, with and without an override file for the refused byte code), and textures.
+// The game receives Wine's answer with its variable as Wine alone leaves it, and nothing is
+// read from it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,4 +147,33 @@ TYPED_TEST(WineRefusedShaders, TheGameReceivesWinesAnswerAndItsVariableAsWineLea
             DestroyTemplates(TypeParam::Templates());
         }
     }
+}
+
+// Texture creations Wine refuses, ordinary and render target (the two paths of the wrapper's
+// CreateTexture): the same answer and variable as Wine alone gives.
+TEST_F(WineWrappedDevice, RefusedTexturesLeaveTheVariableAsWineAloneDoes) {
+    const ULONG factoryCount = ReferenceCount(real);
+    IDirect3DDevice9* device = Create();
+    ASSERT_NE(device, nullptr);
+    IDirect3DDevice9* inner = static_cast<FakeDevice*>(device)->Inner;
+    const struct {
+        const char* name;
+        DWORD usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+    } cases[] = {
+        {"ordinary, no format", 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED},
+        {"render target, managed", D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+    };
+    FaultsEndTheTest faults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* alone = static_cast<IDirect3DTexture9*>(UninitialisedValue());
+        const HRESULT wine = inner->CreateTexture(16, 16, 1, c.usage, c.format, c.pool, &alone, nullptr);
+        ASSERT_TRUE(FAILED(wine));
+        auto* texture = static_cast<IDirect3DTexture9*>(UninitialisedValue());
+        EXPECT_EQ(device->CreateTexture(16, 16, 1, c.usage, c.format, c.pool, &texture, nullptr), wine);
+        EXPECT_EQ(texture, alone);
+    }
+    ExpectLastReleaseFrees(device, factoryCount);
 }
