@@ -122,7 +122,7 @@ HRESULT CreateDeviceSteps(const DeviceRequest& request) {
     IDirect3DDevice9* device = nullptr;
     IDirect3DDevice9Ex* deviceEx = nullptr;
     HRESULT hr = CreateRealDevice(request, &device, &deviceEx);
-    if (hr != D3D_OK) return hr;
+    if (FAILED(hr)) return hr;
 
     if (CurrentStereoState) {
         NvAPI_Stereo_CreateHandleFromIUnknown(device, &CurrentStereoState->Handle);
@@ -145,7 +145,8 @@ HRESULT CreateDeviceSteps(const DeviceRequest& request) {
     ApplyDefaultPresets();
     RecreateMouseDevice(request.focusWindow);
     ReadCursorIntoMousePos();
-    return D3D_OK;
+    // A success code of the runtime's reaches the game as it came.
+    return hr;
 }
 }  // namespace
 

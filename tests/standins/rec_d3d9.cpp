@@ -1107,21 +1107,23 @@ public:
                                            DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp,
                                            IDirect3DDevice9** ppDevice) override {
         Log(this, "CreateDevice", Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, ppDevice);
-        uint32_t scripted;
-        if (Scripted("CreateDevice", &scripted)) return Refused(scripted, ppDevice);
+        uint32_t scripted = D3D_OK;
+        // A scripted success code comes with a device, as the runtime's own do.
+        if (Scripted("CreateDevice", &scripted) && FAILED(static_cast<HRESULT>(scripted))) return Refused(scripted, ppDevice);
         if (!ppDevice) return D3DERR_INVALIDCALL;
         *ppDevice = NewDevice();
-        return D3D_OK;
+        return static_cast<HRESULT>(scripted);
     }
     HRESULT STDMETHODCALLTYPE CreateDeviceEx(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                                              DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp,
                                              D3DDISPLAYMODEEX* mode, IDirect3DDevice9Ex** ppDevice) override {
         Log(this, "CreateDeviceEx", Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, mode, ppDevice);
-        uint32_t scripted;
-        if (Scripted("CreateDeviceEx", &scripted)) return Refused(scripted, ppDevice);
+        uint32_t scripted = D3D_OK;
+        // A scripted success code comes with a device, as the runtime's own do.
+        if (Scripted("CreateDeviceEx", &scripted) && FAILED(static_cast<HRESULT>(scripted))) return Refused(scripted, ppDevice);
         if (!ppDevice) return D3DERR_INVALIDCALL;
         *ppDevice = NewDevice();
-        return D3D_OK;
+        return static_cast<HRESULT>(scripted);
     }
 
 protected:

@@ -85,6 +85,26 @@ TEST_F(CreationTest, AFailedCreationReturnsTheRealResultAndLeavesTheOutPointer) 
     EXPECT_EQ(deviceEx, sentinel);
 }
 
+// A success code other than D3D_OK still comes with a device: it is wrapped and the code is
+// passed on, so that the game neither loses the device nor gets an unwritten variable.
+TEST_F(CreationTest, ASuccessCodeOtherThanOkGivesTheWrapperAndTheCode) {
+    const HRESULT code = S_PRESENT_MODE_CHANGED;
+    Rec_SetResult("CreateDevice", static_cast<uint32_t>(code));
+    Rec_SetResult("CreateDeviceEx", static_cast<uint32_t>(code));
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(plain->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &params, &device), code);
+    auto* fake = dynamic_cast<FakeDevice*>(device);
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->Inner, Rec_LastDevice());
+    device->Release();
+    IDirect3DDevice9Ex* deviceEx = nullptr;
+    EXPECT_EQ(ex->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, 0, &params, nullptr, &deviceEx), code);
+    auto* wrapper = dynamic_cast<FIDirect3DDevice9Ex*>(deviceEx);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->Inner, Rec_LastDevice());
+    deviceEx->Release();
+}
+
 TEST_F(CreationTest, NoOutPointerMeansNoRealDevice) {
     EXPECT_EQ(plain->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &params, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(ex->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, 0, &params, nullptr, nullptr), D3DERR_INVALIDCALL);
