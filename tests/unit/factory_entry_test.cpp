@@ -83,7 +83,7 @@ TEST_F(FactoryEntryTest, Create9ExWrapsOnlyWithUseExtInterfaceOnly) {
     factory->Release();
 }
 
-TEST_F(FactoryEntryTest, Create9ExFailureWithAnObjectIsReturnedWithTheWrapper) {
+TEST_F(FactoryEntryTest, Create9ExSuccessCodeOtherThanOkIsReturnedWithTheWrapper) {
     UseExtInterfaceOnly = true;
     Rec_SetResult("Direct3DCreate9Ex", static_cast<uint32_t>(S_FALSE));
     IDirect3D9Ex* factory = nullptr;
