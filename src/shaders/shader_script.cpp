@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "base/frame_clock.h"
+#include "base/folder_watch.h"
 #include "base/load_directory.h"
 
 extern "C" {
@@ -63,29 +63,43 @@ int LoadAndRun(lua_State* L) {
     return 0;
 }
 
-constexpr uint32_t ScriptCheckPeriod = 1000;  // milliseconds an existence answer is kept
-
-// The last answer for one script name, with where it was asked.
+// The last answer for one script name, with the folder it is about: the load folder, or the
+// current folder as the system gives it (kept as read, so that the question compares it as is).
 struct ScriptCheck {
-    std::string Folder, Path;
-    uint32_t CheckedAt = 0;
+    bool ByLoadFolder = false;
+    std::string LoadFolder;
+    std::wstring CurrentFolder;
+    uint32_t Changes = 0;  // the folder watch's count before the look
     bool Exists = false;
-    bool Valid = false;
+    bool Valid = false;    // kept: the folder was watched when it was looked at
 };
 ScriptCheck ScriptChecks[2];  // the vertex and the pixel script
+SRWLOCK ScriptChecksLock = SRWLOCK_INIT;
+
+class ChecksLockScope {
+public:
+    ChecksLockScope() { AcquireSRWLockExclusive(&ScriptChecksLock); }
+    ~ChecksLockScope() { ReleaseSRWLockExclusive(&ScriptChecksLock); }
+    ChecksLockScope(const ChecksLockScope&) = delete;
+    ChecksLockScope& operator=(const ChecksLockScope&) = delete;
+};
+
+bool SameFolder(const ScriptCheck& check, const wchar_t* current) {
+    if (check.ByLoadFolder != GetCurDirAtLoad) return false;
+    return GetCurDirAtLoad ? check.LoadFolder == LoadDirectory : check.CurrentFolder == current;
+}
+
+// The current folder in the code page of the ANSI file functions.
+bool AnsiFolder(const wchar_t* folder, char* ansi, int size) {
+    int written = WideCharToMultiByte(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, folder, -1, ansi, size, nullptr, nullptr);
+    return written > 0;
+}
 
 ScriptCheck* CheckSlotOf(const char* scriptName) {
     if (!scriptName) return nullptr;
     if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &ScriptChecks[0];
     if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &ScriptChecks[1];
     return nullptr;
-}
-
-std::string CurrentFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return std::string();
-    return std::string(folder, length);
 }
 
 // Lua 5.1 turns numbers into integers with a rounding trick that needs double precision, and
@@ -145,26 +159,44 @@ bool ShaderScriptExists(const char* scriptName) {
 bool ShaderScriptPresent(const char* scriptName) {
     ScriptCheck* check = CheckSlotOf(scriptName);
     if (!check) return ShaderScriptExists(scriptName);
-    try {
-        std::string folder = CurrentFolder(), path;
-        if (!ShaderScriptPath(scriptName, path)) return false;
-        uint32_t now = FrameClock();
-        if (check->Valid && check->Folder == folder && check->Path == path &&
-            MillisecondsSince(check->CheckedAt, now) < ScriptCheckPeriod)
-            return check->Exists;
-        check->Exists = IsFileAt(path);
-        check->Folder = std::move(folder);
-        check->Path = std::move(path);
-        check->CheckedAt = now;
-        check->Valid = true;
-        return check->Exists;
-    } catch (...) {
-        check->Valid = false;
-        return ShaderScriptExists(scriptName);
+    // The folder the script's name is found in: the load folder, or the current one.
+    wchar_t current[MAX_PATH + 1];
+    current[0] = L'\0';
+    if (GetCurDirAtLoad) {
+        size_t length = strnlen(LoadDirectory, LoadPathSize);
+        if (length == 0 || length == static_cast<size_t>(LoadPathSize)) return false;  // no path, as ShaderScriptPath
+    } else {
+        DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, current);
+        if (length == 0 || length > MAX_PATH) return ShaderScriptExists(scriptName);
     }
+
+    ChecksLockScope lock;
+    if (check->Valid && check->Changes == FolderChanges() && SameFolder(*check, current)) return check->Exists;
+    char ansi[2 * MAX_PATH + 2];
+    const char* folder = LoadDirectory;
+    if (!GetCurDirAtLoad) folder = AnsiFolder(current, ansi, sizeof ansi) ? ansi : nullptr;
+    uint32_t changes = 0;
+    const bool watched = folder && WatchFolder(folder, changes);
+    const bool exists = ShaderScriptExists(scriptName);
+    check->Valid = false;
+    try {
+        if (GetCurDirAtLoad) {
+            check->LoadFolder = LoadDirectory;
+        } else {
+            check->CurrentFolder = current;
+        }
+    } catch (...) {
+        return exists;
+    }
+    check->ByLoadFolder = GetCurDirAtLoad;
+    check->Changes = changes;
+    check->Exists = exists;
+    check->Valid = watched;
+    return exists;
 }
 
 void ForgetShaderScriptChecks() {
+    ChecksLockScope lock;
     for (ScriptCheck& check : ScriptChecks) check.Valid = false;
 }
 

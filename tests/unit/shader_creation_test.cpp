@@ -210,8 +210,8 @@ protected:
         Kind::Templates().push_back(record);
         return record;
     }
-    // The pipeline keeps its answer on a script's presence for a second: a test that adds or
-    // removes one asks it to look again.
+    // The pipeline keeps its answer on a script's presence until the folder's change is
+    // reported: a test that adds or removes one asks it to look again at once.
     void WriteScript(const std::string& script) {
         dir.Write(Kind::Script, script);
         ForgetShaderScriptChecks();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/frame_clock.h"
+#include "base/folder_watch.h"
 #include "base/load_directory.h"
 #include "saved_value.h"
 #include "temp_dir.h"
@@ -161,36 +161,108 @@ TEST(UsePresMarker, TheLastSevenCharactersWithoutRegardToCase) {
 }  // namespace
 
 namespace {
-uint32_t FakeNow = 0;
-uint32_t FakeClock() { return FakeNow; }
+std::string CurrentFolder() {
+    char folder[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    return std::string(folder, length < sizeof folder ? length : 0);
+}
+
+// Waits until the watch on folder has counted a change since count: the time the system takes
+// to report it, nothing more. False when no report comes within seconds.
+bool ChangeReported(const std::string& folder, uint32_t count) {
+    for (int waited = 0; waited < 5000; ++waited) {
+        uint32_t now = count;
+        if (!WatchFolder(folder.c_str(), now)) return false;
+        if (now != count) return true;
+        Sleep(1);
+    }
+    return false;
+}
 }  // namespace
 
-// Creations ask for the script at every shader; the folder is looked at again only after a
-// second, or when the folder or the path changed.
-TEST_F(ShaderScript, ThePresenceOfAScriptIsLookedAtAgainAfterASecond) {
-    ClockFunction savedClock = FrameClock;
-    FrameClock = FakeClock;
-    FakeNow = 0xFFFFFF00u;  // the kept answer survives the clock's wrap too
+// A script made, changed, removed or renamed, or a folder of its name, is seen by the first
+// question after the change was reported; the kept answer is never older than that.
+TEST_F(ShaderScript, EveryChangeToTheScriptsNameIsSeenByTheNextQuestionAfterItsReport) {
+    const std::string folder = CurrentFolder();
+    const std::string script = dir.PathOf(PixelShaderScriptName);
+    const std::string moved = dir.PathOf("moved.lua");
+    const struct {
+        const char* step;
+        void (*change)(TempDir& dir, const std::string& script, const std::string& moved);
+        bool present;
+    } steps[] = {
+        {"made", [](TempDir& d, const std::string&, const std::string&) { d.Write(PixelShaderScriptName, "return 1"); }, true},
+        {"removed", [](TempDir&, const std::string& s, const std::string&) { DeleteFileA(s.c_str()); }, false},
+        {"a folder of its name", [](TempDir&, const std::string& s, const std::string&) { CreateDirectoryA(s.c_str(), nullptr); }, false},
+        {"the folder removed", [](TempDir&, const std::string& s, const std::string&) { RemoveDirectoryA(s.c_str()); }, false},
+        {"made again", [](TempDir& d, const std::string&, const std::string&) { d.Write(PixelShaderScriptName, "return 2"); }, true},
+        {"renamed away", [](TempDir&, const std::string& s, const std::string& m) { MoveFileA(s.c_str(), m.c_str()); }, false},
+        {"renamed back", [](TempDir&, const std::string& s, const std::string& m) { MoveFileA(m.c_str(), s.c_str()); }, true},
+    };
     ForgetShaderScriptChecks();
-
     EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
-    dir.Write(PixelShaderScriptName, "return 'mov oC0, c0 text'");
-    FakeNow += 999;
-    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));  // kept
-    EXPECT_TRUE(ShaderScriptExists(PixelShaderScriptName));    // the plain question looks
-    FakeNow += 1;
-    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));  // the kept answer
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        uint32_t count = 0;
+        ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+        s.change(dir, script, moved);
+        ASSERT_TRUE(ChangeReported(folder, count));
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
+    }
+    DeleteFileA(script.c_str());
+    ForgetShaderScriptChecks();
+}
 
-    // Another current folder is another question.
+// Another folder is looked at at once, and so is the first again: its changes while the other
+// was current are not missed.
+TEST_F(ShaderScript, AnotherFolderIsLookedAtAtOnceAndTheFirstAgainOnReturn) {
+    ForgetShaderScriptChecks();
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
     TempDir other;
+    other.Write(PixelShaderScriptName, "return 1");
     {
         CurrentDir inOther(other.Path());
-        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        dir.Write(PixelShaderScriptName, "return 2");  // in the folder no longer current
     }
     EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
-
+    {
+        CurrentDir inOther(other.Path());
+        EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    }
     ForgetShaderScriptChecks();
-    FrameClock = savedClock;
+}
+
+// With GetCurDirAtLoad the load folder is the one watched, whatever folder is current; a load
+// folder that does not exist (yet) cannot be watched and is looked at every time.
+TEST_F(ShaderScript, TheLoadFoldersScriptIsWatchedOrLookedAtEveryTime) {
+    TempDir load;
+    GetCurDirAtLoad = true;
+    const std::string missing = load.PathOf("later");
+    for (const std::string& folder : {load.Path(), missing}) {
+        SCOPED_TRACE(folder);
+        std::snprintf(LoadDirectory, LoadPathSize, "%s", folder.c_str());
+        ForgetShaderScriptChecks();
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        dir.Write(PixelShaderScriptName, "return 1");  // the current folder's is not the one
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        DeleteFileA(dir.PathOf(PixelShaderScriptName).c_str());
+    }
+    // The missing folder comes, with a script: seen by the next question, without any report.
+    load.MakeDir("later");
+    load.Write("later\\" + std::string(PixelShaderScriptName), "return 1");
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    // The watched load folder reports its script.
+    std::snprintf(LoadDirectory, LoadPathSize, "%s", load.Path().c_str());
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    uint32_t count = 0;
+    ASSERT_TRUE(WatchFolder(load.Path().c_str(), count));
+    load.Write(PixelShaderScriptName, "return 1");
+    ASSERT_TRUE(ChangeReported(load.Path(), count));
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    ForgetShaderScriptChecks();
 }
 
 // Direct3D leaves the FPU at single precision after CreateDevice; a script that walks SText
