@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 
 #include "base/folder_watch.h"
 #include "base/load_directory.h"
@@ -65,41 +66,47 @@ int LoadAndRun(lua_State* L) {
 
 // The last answer for one script name, with the folder it is about: the load folder, or the
 // current folder as the system gives it (kept as read, so that the question compares it as is).
+// Fixed buffers, beside their lock: a question that finds the answer kept touches little memory
+// and allocates nothing.
 struct ScriptCheck {
-    bool ByLoadFolder = false;
-    std::string LoadFolder;
-    std::wstring CurrentFolder;
-    uint32_t Changes = 0;  // the folder watch's count before the look
+    bool Valid = false;  // kept: the folder was watched when it was looked at
     bool Exists = false;
-    bool Valid = false;    // kept: the folder was watched when it was looked at
+    bool ByLoadFolder = false;
+    uint32_t Changes = 0;  // the folder watch's count before the look
+    wchar_t CurrentFolder[MAX_PATH + 1] = L"";
+    char LoadFolder[LoadPathSize] = "";
 };
-ScriptCheck ScriptChecks[2];  // the vertex and the pixel script
-SRWLOCK ScriptChecksLock = SRWLOCK_INIT;
+struct ScriptChecks {
+    SRWLOCK Lock = SRWLOCK_INIT;
+    ScriptCheck Vertex, Pixel;
+} Checks;
 
 class ChecksLockScope {
 public:
-    ChecksLockScope() { AcquireSRWLockExclusive(&ScriptChecksLock); }
-    ~ChecksLockScope() { ReleaseSRWLockExclusive(&ScriptChecksLock); }
+    ChecksLockScope() { AcquireSRWLockExclusive(&Checks.Lock); }
+    ~ChecksLockScope() { ReleaseSRWLockExclusive(&Checks.Lock); }
     ChecksLockScope(const ChecksLockScope&) = delete;
     ChecksLockScope& operator=(const ChecksLockScope&) = delete;
 };
 
+ScriptCheck* CheckSlotOf(const char* scriptName) {
+    if (!scriptName) return nullptr;
+    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &Checks.Vertex;
+    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &Checks.Pixel;
+    return nullptr;
+}
+
+// Both folders are terminated within their buffers (the load folder is checked before).
 bool SameFolder(const ScriptCheck& check, const wchar_t* current) {
     if (check.ByLoadFolder != GetCurDirAtLoad) return false;
-    return GetCurDirAtLoad ? check.LoadFolder == LoadDirectory : check.CurrentFolder == current;
+    return GetCurDirAtLoad ? std::strcmp(check.LoadFolder, LoadDirectory) == 0
+                           : std::wcscmp(check.CurrentFolder, current) == 0;
 }
 
 // The current folder in the code page of the ANSI file functions.
 bool AnsiFolder(const wchar_t* folder, char* ansi, int size) {
     int written = WideCharToMultiByte(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, folder, -1, ansi, size, nullptr, nullptr);
     return written > 0;
-}
-
-ScriptCheck* CheckSlotOf(const char* scriptName) {
-    if (!scriptName) return nullptr;
-    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &ScriptChecks[0];
-    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &ScriptChecks[1];
-    return nullptr;
 }
 
 // Lua 5.1 turns numbers into integers with a rounding trick that needs double precision, and
@@ -161,13 +168,14 @@ bool ShaderScriptPresent(const char* scriptName) {
     if (!check) return ShaderScriptExists(scriptName);
     // The folder the script's name is found in: the load folder, or the current one.
     wchar_t current[MAX_PATH + 1];
+    DWORD currentLength = 0;
     current[0] = L'\0';
     if (GetCurDirAtLoad) {
         size_t length = strnlen(LoadDirectory, LoadPathSize);
         if (length == 0 || length == static_cast<size_t>(LoadPathSize)) return false;  // no path, as ShaderScriptPath
     } else {
-        DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, current);
-        if (length == 0 || length > MAX_PATH) return ShaderScriptExists(scriptName);
+        currentLength = GetCurrentDirectoryW(MAX_PATH + 1, current);
+        if (currentLength == 0 || currentLength > MAX_PATH) return ShaderScriptExists(scriptName);
     }
 
     ChecksLockScope lock;
@@ -178,15 +186,10 @@ bool ShaderScriptPresent(const char* scriptName) {
     uint32_t changes = 0;
     const bool watched = folder && WatchFolder(folder, changes);
     const bool exists = ShaderScriptExists(scriptName);
-    check->Valid = false;
-    try {
-        if (GetCurDirAtLoad) {
-            check->LoadFolder = LoadDirectory;
-        } else {
-            check->CurrentFolder = current;
-        }
-    } catch (...) {
-        return exists;
+    if (GetCurDirAtLoad) {
+        std::memcpy(check->LoadFolder, LoadDirectory, sizeof check->LoadFolder);
+    } else {
+        std::wmemcpy(check->CurrentFolder, current, currentLength + 1);
     }
     check->ByLoadFolder = GetCurDirAtLoad;
     check->Changes = changes;
@@ -197,7 +200,7 @@ bool ShaderScriptPresent(const char* scriptName) {
 
 void ForgetShaderScriptChecks() {
     ChecksLockScope lock;
-    for (ScriptCheck& check : ScriptChecks) check.Valid = false;
+    Checks.Vertex.Valid = Checks.Pixel.Valid = false;
 }
 
 bool RunShaderScript(const char* scriptName, const char* text, size_t size, std::string& scriptText) {

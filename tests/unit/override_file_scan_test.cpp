@@ -16,7 +16,7 @@ struct Expected {
 };
 
 // What each template shows, by its file name; the platform's listing order is its own.
-std::map<std::string, const ShaderOverrideRecord*> ByName(const std::vector<ShaderOverrideRecord*>& list,
+std::map<std::string, const ShaderOverrideRecord*> ByName(const TemplateList& list,
                                                           const std::string& folder) {
     std::map<std::string, const ShaderOverrideRecord*> byName;
     for (const ShaderOverrideRecord* record : list) {
@@ -38,7 +38,7 @@ TEST(OverrideFileScan, EveryOverrideFileBecomesATemplateNamedByItsFile) {
 
     const bool useAsm = UseAsm;
     UseAsm = false;
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     std::string pattern = dir.PathOf("VertexShaders\\*.txt");
     EnumerateOverrideFiles(pattern.c_str(), list, 7, 42);
     UseAsm = useAsm;
@@ -69,7 +69,7 @@ TEST(OverrideFileScan, EveryOverrideFileBecomesATemplateNamedByItsFile) {
 TEST(OverrideFileScan, AMissingOrEmptyFolderAddsNothing) {
     TempDir dir;
     dir.MakeDir("empty");
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     for (const std::string& pattern : {dir.PathOf("missing\\*.txt"), dir.PathOf("empty\\*.txt")}) {
         EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);
     }
@@ -83,7 +83,7 @@ TEST(OverrideFileScan, ARelativePatternGivesRelativePaths) {
     dir.MakeDir("ShaderOverride\\PixelShaders");
     dir.Write("ShaderOverride\\PixelShaders\\1A2B3C4D.txt", "ps_2_0\n");
     CurrentDir inDir(dir.Path());
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     EnumerateOverrideFiles(PixelOverrideRelativePattern, list, -1, -1);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_STREQ(list[0]->Path, ".\\ShaderOverride\\PixelShaders\\1A2B3C4D.txt");

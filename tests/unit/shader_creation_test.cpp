@@ -132,8 +132,8 @@ protected:
 
     void SetUp() override {
         DeviceTest::SetUp();
-        for (auto* list : {&VertexShaderTemplates, &PixelShaderTemplates, &VertexShaderRecords, &PixelShaderRecords})
-            list->clear();
+        for (auto* list : {&VertexShaderTemplates, &PixelShaderTemplates}) list->clear();
+        for (auto* list : {&VertexShaderRecords, &PixelShaderRecords}) list->clear();
         // Room made now is no allocation of a measured creation.
         for (auto* list : {&VertexShaderRecords, &PixelShaderRecords}) list->reserve(16);
         // As the settings load makes them, with samplers that tell them apart.
@@ -254,8 +254,8 @@ protected:
     int liveAtStart = 0;
 
 private:
-    SavedValue<std::vector<ShaderOverrideRecord*>> vertexTemplates{VertexShaderTemplates};
-    SavedValue<std::vector<ShaderOverrideRecord*>> pixelTemplates{PixelShaderTemplates};
+    SavedValue<TemplateList> vertexTemplates{VertexShaderTemplates};
+    SavedValue<TemplateList> pixelTemplates{PixelShaderTemplates};
     SavedValue<std::vector<ShaderOverrideRecord*>> vertexRecords{VertexShaderRecords};
     SavedValue<std::vector<ShaderOverrideRecord*>> pixelRecords{PixelShaderRecords};
     SavedValue<ShaderOverrideRecord*> autoVS{AutoVSTemplate}, autoPS{AutoPSTemplate}, dautoPS{DAutoPSTemplate};
