@@ -58,6 +58,10 @@ set_up() {
     script)
       cp "$fixtures/PSscript.lua" "$dir/"
       expect $script_colour $clear_colour ;;
+    script_usepres)  # the same text ending in the marker, as a comment line: it still assembles
+      sed 's|\.\. "\\n" end$|.. "\\n// usepres" end|' "$fixtures/PSscript.lua" >"$dir/PSscript.lua"
+      grep -q '// usepres" end$' "$dir/PSscript.lua" || fail "script_usepres: the marker was not added"
+      expect $script_colour $clear_colour ;;
     file_beats_script)
       cp "$fixtures/PSscript.lua" "$dir/"
       cp "$fixtures/more_green_ps.txt" "$ps/$ps_crc.txt"
