@@ -17,7 +17,9 @@
 // does not start, or the folder cannot be watched. The caller then looks every time.
 //
 // The thread holds no reference on the module, allocates nothing and takes the watch's lock
-// only to pick up a new folder: it ends with the process, and at unload there is none.
+// only to pick up a new folder. It runs until the process ends, when the system ends it before
+// any detach notification; a library that FreeLibrary could unmap never starts it, so detach
+// has no thread to end or wait for (which it could not do under the loader lock anyway).
 bool WatchFolder(const char* folder, uint32_t& count);
 
 // The count of reports (and of changes of the folder watched) so far.

@@ -97,7 +97,8 @@ private:
 
 template <class Visit>
 bool TemplateList::ForEachMatching(uint32_t crc, Visit visit) const {
-    for (auto it = std::lower_bound(byCrc_.begin(), byCrc_.end(), Key(crc, 0)); it != byCrc_.end() && (*it >> 32) == crc; ++it) {
+    auto it = std::lower_bound(byCrc_.begin(), byCrc_.end(), Key(crc, 0));
+    for (; it != byCrc_.end() && (*it >> 32) == crc; ++it) {
         if (visit(records_[static_cast<size_t>(*it & 0xFFFFFFFFu)])) return true;
     }
     return false;

@@ -105,8 +105,8 @@ bool SameFolder(const ScriptCheck& check, const wchar_t* current) {
 
 // The current folder in the code page of the ANSI file functions.
 bool AnsiFolder(const wchar_t* folder, char* ansi, int size) {
-    int written = WideCharToMultiByte(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, folder, -1, ansi, size, nullptr, nullptr);
-    return written > 0;
+    const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    return WideCharToMultiByte(codePage, 0, folder, -1, ansi, size, nullptr, nullptr) > 0;
 }
 
 // Lua 5.1 turns numbers into integers with a rounding trick that needs double precision, and

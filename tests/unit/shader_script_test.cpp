@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/folder_watch.h"
@@ -186,18 +187,19 @@ TEST_F(ShaderScript, EveryChangeToTheScriptsNameIsSeenByTheNextQuestionAfterItsR
     const std::string folder = CurrentFolder();
     const std::string script = dir.PathOf(PixelShaderScriptName);
     const std::string moved = dir.PathOf("moved.lua");
+    auto write = [&](const char* text) { return [&, text] { dir.Write(PixelShaderScriptName, text); }; };
     const struct {
         const char* step;
-        void (*change)(TempDir& dir, const std::string& script, const std::string& moved);
+        std::function<void()> change;
         bool present;
     } steps[] = {
-        {"made", [](TempDir& d, const std::string&, const std::string&) { d.Write(PixelShaderScriptName, "return 1"); }, true},
-        {"removed", [](TempDir&, const std::string& s, const std::string&) { DeleteFileA(s.c_str()); }, false},
-        {"a folder of its name", [](TempDir&, const std::string& s, const std::string&) { CreateDirectoryA(s.c_str(), nullptr); }, false},
-        {"the folder removed", [](TempDir&, const std::string& s, const std::string&) { RemoveDirectoryA(s.c_str()); }, false},
-        {"made again", [](TempDir& d, const std::string&, const std::string&) { d.Write(PixelShaderScriptName, "return 2"); }, true},
-        {"renamed away", [](TempDir&, const std::string& s, const std::string& m) { MoveFileA(s.c_str(), m.c_str()); }, false},
-        {"renamed back", [](TempDir&, const std::string& s, const std::string& m) { MoveFileA(m.c_str(), s.c_str()); }, true},
+        {"made", write("return 1"), true},
+        {"removed", [&] { DeleteFileA(script.c_str()); }, false},
+        {"a folder of its name", [&] { CreateDirectoryA(script.c_str(), nullptr); }, false},
+        {"the folder removed", [&] { RemoveDirectoryA(script.c_str()); }, false},
+        {"made again", write("return 2"), true},
+        {"renamed away", [&] { MoveFileA(script.c_str(), moved.c_str()); }, false},
+        {"renamed back", [&] { MoveFileA(moved.c_str(), script.c_str()); }, true},
     };
     ForgetShaderScriptChecks();
     EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
@@ -206,7 +208,7 @@ TEST_F(ShaderScript, EveryChangeToTheScriptsNameIsSeenByTheNextQuestionAfterItsR
         SCOPED_TRACE(s.step);
         uint32_t count = 0;
         ASSERT_TRUE(WatchFolder(folder.c_str(), count));
-        s.change(dir, script, moved);
+        s.change();
         ASSERT_TRUE(ChangeReported(folder, count));
         EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
         EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
