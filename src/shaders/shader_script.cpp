@@ -66,19 +66,23 @@ int LoadAndRun(lua_State* L) {
 
 // The last answer for one script name, with the folder it is about: the load folder, or the
 // current folder as the system gives it (kept as read, so that the question compares it as is).
-// Fixed buffers, beside their lock: a question that finds the answer kept touches little memory
-// and allocates nothing.
+// Fixed buffers, the answers beside their lock and the folders after them: a question that
+// finds its answer kept touches little memory and allocates nothing.
 struct ScriptCheck {
     bool Valid = false;  // kept: the folder was watched when it was looked at
     bool Exists = false;
     bool ByLoadFolder = false;
     uint32_t Changes = 0;  // the folder watch's count before the look
-    wchar_t CurrentFolder[MAX_PATH + 1] = L"";
-    char LoadFolder[LoadPathSize] = "";
+    DWORD CurrentLength = 0;
+};
+struct ScriptFolders {
+    wchar_t Current[MAX_PATH + 1] = L"";
+    char Load[LoadPathSize] = "";
 };
 struct ScriptChecks {
     SRWLOCK Lock = SRWLOCK_INIT;
-    ScriptCheck Vertex, Pixel;
+    ScriptCheck Answers[2];  // the vertex and the pixel script
+    ScriptFolders Folders[2];
 } Checks;
 
 class ChecksLockScope {
@@ -89,18 +93,20 @@ public:
     ChecksLockScope& operator=(const ChecksLockScope&) = delete;
 };
 
-ScriptCheck* CheckSlotOf(const char* scriptName) {
-    if (!scriptName) return nullptr;
-    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &Checks.Vertex;
-    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &Checks.Pixel;
-    return nullptr;
+// The slot of Checks for the script, or -1.
+int CheckSlotOf(const char* scriptName) {
+    if (!scriptName) return -1;
+    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return 0;
+    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return 1;
+    return -1;
 }
 
-// Both folders are terminated within their buffers (the load folder is checked before).
-bool SameFolder(const ScriptCheck& check, const wchar_t* current) {
+// The load folder is terminated within its buffer (checked before).
+bool SameFolder(const ScriptCheck& check, const ScriptFolders& folders, const wchar_t* current,
+                DWORD currentLength) {
     if (check.ByLoadFolder != GetCurDirAtLoad) return false;
-    return GetCurDirAtLoad ? std::strcmp(check.LoadFolder, LoadDirectory) == 0
-                           : std::wcscmp(check.CurrentFolder, current) == 0;
+    if (GetCurDirAtLoad) return std::strcmp(folders.Load, LoadDirectory) == 0;
+    return check.CurrentLength == currentLength && std::wmemcmp(folders.Current, current, currentLength) == 0;
 }
 
 // The current folder in the code page of the ANSI file functions.
@@ -164,8 +170,8 @@ bool ShaderScriptExists(const char* scriptName) {
 }
 
 bool ShaderScriptPresent(const char* scriptName) {
-    ScriptCheck* check = CheckSlotOf(scriptName);
-    if (!check) return ShaderScriptExists(scriptName);
+    const int slot = CheckSlotOf(scriptName);
+    if (slot < 0) return ShaderScriptExists(scriptName);
     // The folder the script's name is found in: the load folder, or the current one.
     wchar_t current[MAX_PATH + 1];
     DWORD currentLength = 0;
@@ -179,7 +185,10 @@ bool ShaderScriptPresent(const char* scriptName) {
     }
 
     ChecksLockScope lock;
-    if (check->Valid && check->Changes == FolderChanges() && SameFolder(*check, current)) return check->Exists;
+    ScriptCheck* check = &Checks.Answers[slot];
+    ScriptFolders& folders = Checks.Folders[slot];
+    if (check->Valid && check->Changes == FolderChanges() && SameFolder(*check, folders, current, currentLength))
+        return check->Exists;
     char ansi[2 * MAX_PATH + 2];
     const char* folder = LoadDirectory;
     if (!GetCurDirAtLoad) folder = AnsiFolder(current, ansi, sizeof ansi) ? ansi : nullptr;
@@ -187,10 +196,11 @@ bool ShaderScriptPresent(const char* scriptName) {
     const bool watched = folder && WatchFolder(folder, changes);
     const bool exists = ShaderScriptExists(scriptName);
     if (GetCurDirAtLoad) {
-        std::memcpy(check->LoadFolder, LoadDirectory, sizeof check->LoadFolder);
+        std::memcpy(folders.Load, LoadDirectory, sizeof folders.Load);
     } else {
-        std::wmemcpy(check->CurrentFolder, current, currentLength + 1);
+        std::wmemcpy(folders.Current, current, currentLength);
     }
+    check->CurrentLength = currentLength;
     check->ByLoadFolder = GetCurDirAtLoad;
     check->Changes = changes;
     check->Exists = exists;
@@ -200,7 +210,7 @@ bool ShaderScriptPresent(const char* scriptName) {
 
 void ForgetShaderScriptChecks() {
     ChecksLockScope lock;
-    Checks.Vertex.Valid = Checks.Pixel.Valid = false;
+    for (ScriptCheck& check : Checks.Answers) check.Valid = false;
 }
 
 bool RunShaderScript(const char* scriptName, const char* text, size_t size, std::string& scriptText) {
