@@ -123,7 +123,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::SetScissorRect(const RECT* rect) {
 template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                                                             UINT PrimitiveCount) {
-    return HookedDraw(Inner, StreamOffset + StartVertex, nullptr,
+    return HookedDraw(Inner, StreamOffset + StartVertex, nullptr, 0,
                       [&] { return Inner->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount); });
 }
 
@@ -134,7 +134,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawIndexedPrimitive(D3DPRIMITIVET
                                                                    UINT primCount) {
     // Indices, not bytes: added as they are, wrapping at 32 bits.
     uint32_t offset = StreamOffset + static_cast<uint32_t>(BaseVertexIndex) + MinVertexIndex;
-    return HookedDraw(Inner, offset, nullptr, [&] {
+    return HookedDraw(Inner, offset, nullptr, 0, [&] {
         return Inner->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                            primCount);
     });
@@ -144,7 +144,7 @@ template <class I>
 HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawPrimitiveUP(D3DPRIMITIVETYPE primitive_type,
                                                               UINT primitive_count, const void* data, UINT stride) {
     StreamVertexBuffer = nullptr;
-    return HookedDraw(Inner, 0, data,
+    return HookedDraw(Inner, 0, data, UpDrawVertexBytes(primitive_type, primitive_count, stride),
                       [&] { return Inner->DrawPrimitiveUP(primitive_type, primitive_count, data, stride); });
 }
 
@@ -155,7 +155,7 @@ HRESULT STDMETHODCALLTYPE DeviceBehaviour<I>::DrawIndexedPrimitiveUP(D3DPRIMITIV
                                                                      D3DFORMAT index_format, const void* data,
                                                                      UINT stride) {
     StreamVertexBuffer = nullptr;
-    return HookedDraw(Inner, 0, data, [&] {
+    return HookedDraw(Inner, 0, data, IndexedUpDrawVertexBytes(min_vertex_idx, vertex_count, stride), [&] {
         return Inner->DrawIndexedPrimitiveUP(primitive_type, min_vertex_idx, vertex_count, primitive_count,
                                              index_data, index_format, data, stride);
     });

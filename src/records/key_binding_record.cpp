@@ -4,10 +4,13 @@
 
 std::vector<KeyBinding*> PresetsKeysList;
 
+void DeleteKeyBinding(KeyBinding* binding) {
+    if (!binding) return;
+    for (PresetRecord* preset : binding->Presets) delete preset;
+    delete binding;
+}
+
 void FreeKeyBindings() {
-    for (KeyBinding* binding : PresetsKeysList) {
-        for (PresetRecord* preset : binding->Presets) delete preset;
-        delete binding;
-    }
+    for (KeyBinding* binding : PresetsKeysList) DeleteKeyBinding(binding);
     PresetsKeysList.clear();
 }

@@ -18,5 +18,13 @@ struct KeyBinding {
 // Every binding in the order the settings file gives; owned for the life of the process.
 extern std::vector<KeyBinding*> PresetsKeysList;
 
+// Deletes a binding with its presets; nothing for NULL.
+void DeleteKeyBinding(KeyBinding* binding);
+
+// A binding owned while it is being built, its presets with it.
+struct KeyBindingDeleter {
+    void operator()(KeyBinding* binding) const { DeleteKeyBinding(binding); }
+};
+
 // Deletes every binding of PresetsKeysList with its presets and empties the list.
 void FreeKeyBindings();

@@ -10,11 +10,13 @@ uint32_t WRenderTargetsBound = 0;
 namespace {
 constexpr int32_t NoTarget = -1;
 
-// Render target 0 and the viewport as the game had them before the W surface took index 0;
-// held only from that binding to the end of the same draw.
+// Render target 0, the viewport and the scissor rectangle as the game had them before the W
+// surface took index 0; held only from that binding to the end of the same draw.
 IDirect3DSurface9* SavedRenderTarget0 = nullptr;
 D3DVIEWPORT9 SavedViewport = {};
 bool ViewportSaved = false;
+RECT SavedScissorRect = {};
+bool ScissorRectSaved = false;
 
 // With CheckDepthResolution: false when the surface the W surface would join differs from
 // the W texture in both width and height. No surface, or none that describes itself, passes.
@@ -39,10 +41,11 @@ void BindWRenderTarget(IDirect3DDevice9* device, const ShaderOverrideRecord& rec
     if (CheckDepthResolution && !JoinsMatchingSurface(device, kind)) return;
     const DWORD index = static_cast<DWORD>(record.DepthWRT);
     // Index 0 is the game's own render target, which cannot be unbound: keep it to give back.
-    // Setting it also resets the viewport, so that goes back too.
+    // Setting it also resets the viewport and the scissor rectangle, so those go back too.
     if (index == 0 && !(WRenderTargetsBound & 1u)) {
         device->GetRenderTarget(0, &SavedRenderTarget0);
         ViewportSaved = SUCCEEDED(device->GetViewport(&SavedViewport));
+        ScissorRectSaved = SUCCEEDED(device->GetScissorRect(&SavedScissorRect));
     }
     device->SetRenderTarget(index, WSurface);
     DepthIsNil = FALSE;
@@ -71,4 +74,7 @@ void UnbindWRenderTargets(IDirect3DDevice9* device) {
     }
     if (ViewportSaved) device->SetViewport(&SavedViewport);
     ViewportSaved = false;
+    // On the real device: SkipSetScissorRect drops only the game's own calls.
+    if (ScissorRectSaved) device->SetScissorRect(&SavedScissorRect);
+    ScissorRectSaved = false;
 }

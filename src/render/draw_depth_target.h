@@ -20,7 +20,7 @@ extern uint32_t WRenderTargetsBound;
 // exists, binds it there. With CheckDepthResolution, only when the surface it would join (the
 // vertex pass: render target 0; the pixel pass: the depth-stencil surface) matches the W
 // texture in width or height, or there is none. Binding at index 0 first saves the game's
-// render target 0 and viewport, which the unbinding gives back.
+// render target 0, viewport and scissor rectangle, which the unbinding gives back.
 void BindWRenderTarget(IDirect3DDevice9* device, const ShaderOverrideRecord& record, ShaderKind kind);
 
 // Step 2 of both passes: the W texture at the record's DepthWReg with clamped sampling, and
@@ -28,5 +28,5 @@ void BindWRenderTarget(IDirect3DDevice9* device, const ShaderOverrideRecord& rec
 void BindWTexture(IDirect3DDevice9* device, const ShaderOverrideRecord& record);
 
 // After the real draw: every index bound in the draw is unbound, and render target 0 (with
-// the viewport that setting it resets) is given back to the game's surface.
+// the viewport and scissor rectangle that setting it resets) is given back to the game's surface.
 void UnbindWRenderTargets(IDirect3DDevice9* device);

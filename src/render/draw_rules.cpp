@@ -67,7 +67,7 @@ void CopyStreamVertex(IDirect3DVertexBuffer9* buffer, uint32_t vertexOffset, UIN
 // Points pass.FirstVertex at the first vertex's bytes and sets pass.VertexSize to how many
 // of them the rules may read.
 void ReadFirstVertex(IDirect3DDevice9* device, const Declaration& declaration, uint32_t vertexOffset,
-                     const void* vertexData, DrawPassState& pass) {
+                     const void* vertexData, uint32_t vertexDataSize, DrawPassState& pass) {
     if (StreamVertexBuffer) {
         uint32_t total = 0;
         int32_t lastStream = None;
@@ -94,6 +94,8 @@ void ReadFirstVertex(IDirect3DDevice9* device, const Declaration& declaration, u
         } else if (GetFVFVertexSizeFn fvfSize = D3DX().GetFVFVertexSize) {
             size = fvfSize(LastSetFVF);
         }
+        // The declaration may describe more than the game's stride, or than the draw passed.
+        if (size > vertexDataSize) size = vertexDataSize;
         pass.FirstVertex = static_cast<const uint8_t*>(vertexData);
         pass.VertexSize = static_cast<int32_t>(size);
     } else {
@@ -197,7 +199,7 @@ void DecodeFirstElement(const DrawPassState& pass) {
 }  // namespace
 
 void CheckVertexTextureAndRules(IDirect3DDevice9* device, ShaderOverrideRecord& record, DrawPassState& pass,
-                                uint32_t vertexOffset, const void* vertexData) {
+                                uint32_t vertexOffset, const void* vertexData, uint32_t vertexDataSize) {
     if (record.PresIndex != None) RequestPreset(record.Preset);
     if (!record.CheckTexCRC) return;
     F_IDirect3DTexture9* texture = StageTexture(record.DefStage);
@@ -223,7 +225,7 @@ void CheckVertexTextureAndRules(IDirect3DDevice9* device, ShaderOverrideRecord& 
     Declaration declaration;
     ReadDeclaration(device, declaration);
     if (declaration.count > 0) pass.FirstElementType = declaration.elements[0].Type;
-    ReadFirstVertex(device, declaration, vertexOffset, vertexData, pass);
+    ReadFirstVertex(device, declaration, vertexOffset, vertexData, vertexDataSize, pass);
     if (pass.VertexSize <= 0) return;
     for (const VBRule* rule : *rules) {
         if (TryRule(device, *rule, pass)) break;

@@ -54,9 +54,10 @@ int32_t FindSorted(const std::vector<Entry*>& list, uint32_t Entry::*key, uint32
 // the texture at DefStage is looked up in the record's DefinedTextures and the rule list
 // that this chooses (the matched texture's, else the record's) is tried on the first vertex
 // of the draw. vertexOffset is the byte offset at which the vertex buffers are read;
-// vertexData is the game's vertex pointer of a UP draw, NULL otherwise. Fills pass.
+// vertexData is the game's vertex pointer of a UP draw, NULL otherwise, of which no more than
+// vertexDataSize bytes are read. Fills pass.
 void CheckVertexTextureAndRules(IDirect3DDevice9* device, ShaderOverrideRecord& record, DrawPassState& pass,
-                                uint32_t vertexOffset, const void* vertexData);
+                                uint32_t vertexOffset, const void* vertexData, uint32_t vertexDataSize);
 
 // Step 14 of the vertex pass: while FirstVertexPosReg is set and the pass reads the vertex,
 // the first vertex's first element goes to FirstVertexPosReg; when the matched texture

@@ -5,8 +5,8 @@
 #include "render/draw_rules.h"
 #include "render/draw_sampler_captures.h"
 
-void (*DrawWorkObserver)(IDirect3DDevice9* device, uint32_t firstVertexOffset,
-                         const void* vertexData) = nullptr;
+void (*DrawWorkObserver)(IDirect3DDevice9* device, uint32_t firstVertexOffset, const void* vertexData,
+                         uint32_t vertexDataSize) = nullptr;
 
 namespace {
 constexpr ShaderKind Vertex = ShaderKind::Vertex;
@@ -53,7 +53,7 @@ void FinishPass(IDirect3DDevice9* device, const ShaderOverrideRecord& record, Sh
 }
 
 void RunVertexPass(IDirect3DDevice9* device, ShaderOverrideRecord& record, uint32_t firstVertexOffset,
-                   const void* vertexData) {
+                   const void* vertexData, uint32_t vertexDataSize) {
     BindDepthTargets(device, record, Vertex);
     if (Set(record.GetSampler1FromReg) || Set(record.GetSampler2FromReg)) CaptureVertexSamplers(device, record);
     if (HasConstReads(record)) ReadFetchedConsts(device, record, Vertex);
@@ -64,7 +64,7 @@ void RunVertexPass(IDirect3DDevice9* device, ShaderOverrideRecord& record, uint3
     if (Set(record.MousePosReg)) WriteMousePos(device, record);
     DrawPassState pass;
     if (Set(record.PresIndex) || record.CheckTexCRC)
-        CheckVertexTextureAndRules(device, record, pass, firstVertexOffset, vertexData);
+        CheckVertexTextureAndRules(device, record, pass, firstVertexOffset, vertexData, vertexDataSize);
     if (Set(record.FirstVertexPosReg)) WriteFirstVertexPosition(device, record, pass);
     if (Set(record.MatrixTexReg)) WriteTexMatrix(device, record);
     FinishPass(device, record, Vertex, pass);
@@ -85,9 +85,10 @@ void RunPixelPass(IDirect3DDevice9* device, ShaderOverrideRecord& record) {
 }
 }  // namespace
 
-void RunDrawPasses(IDirect3DDevice9* device, uint32_t firstVertexOffset, const void* vertexData) {
-    if (DrawWorkObserver) DrawWorkObserver(device, firstVertexOffset, vertexData);
+void RunDrawPasses(IDirect3DDevice9* device, uint32_t firstVertexOffset, const void* vertexData,
+                   uint32_t vertexDataSize) {
+    if (DrawWorkObserver) DrawWorkObserver(device, firstVertexOffset, vertexData, vertexDataSize);
     if (CurrentVSWrapper && CurrentVSWrapper->Record)
-        RunVertexPass(device, *CurrentVSWrapper->Record, firstVertexOffset, vertexData);
+        RunVertexPass(device, *CurrentVSWrapper->Record, firstVertexOffset, vertexData, vertexDataSize);
     if (CurrentPSWrapper && CurrentPSWrapper->Record) RunPixelPass(device, *CurrentPSWrapper->Record);
 }

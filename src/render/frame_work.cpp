@@ -58,7 +58,7 @@ float Clamp(float value, float high) {
 DIMOUSESTATE2 ReadMouse() {
     DIMOUSESTATE2 state = {};
     if (!MouseDevice) return state;
-    if (FAILED(MouseDevice->GetDeviceState(sizeof state, &state))) return DIMOUSESTATE2{};
+    if (!ReadMouseState(MouseDevice, state)) return DIMOUSESTATE2{};
     MousePos[0] = Clamp(MousePos[0] + static_cast<float>(state.lX), static_cast<float>(ScreenWidth));
     MousePos[1] = Clamp(MousePos[1] + static_cast<float>(state.lY), static_cast<float>(ScreenHeight));
     return state;

@@ -20,6 +20,16 @@ IDirectInputDevice8A* CreateMouseDevice(HWND window) {
     return device;
 }
 
+bool ReadMouseState(IDirectInputDevice8A* device, DIMOUSESTATE2& state) {
+    const HRESULT read = device->GetDeviceState(sizeof state, &state);
+    if (SUCCEEDED(read)) return true;
+    // Focus went elsewhere, or another program took the device. In the background the Acquire
+    // fails too, and the next frame's failed read tries again. Other failures are no matter of
+    // acquisition, which would not mend them.
+    if (read == DIERR_INPUTLOST || read == DIERR_NOTACQUIRED) device->Acquire();
+    return false;
+}
+
 void ReleaseMouseDevice() {
     if (MouseDevice) {
         MouseDevice->Release();

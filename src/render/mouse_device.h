@@ -9,6 +9,11 @@ extern float MousePos[4];  // x, y in screen pixels; z and w stay 0
 // there is no DirectInput object or any step fails.
 IDirectInputDevice8A* CreateMouseDevice(HWND window);
 
+// This frame's state of device into state; false when it cannot be read, state then holding
+// nothing to use. A device that lost its input or is not acquired is acquired once, for the
+// frames after this one.
+bool ReadMouseState(IDirectInputDevice8A* device, DIMOUSESTATE2& state);
+
 // Releases MouseDevice when set.
 void ReleaseMouseDevice();
 

@@ -41,7 +41,8 @@ void ReadKeyBindings(const SettingsReader& reader) {
         const char* section = name.c_str();
         int32_t key = ReadLong(reader, section, "Key", NoKey);
         if (key == NoKey) continue;
-        auto binding = std::make_unique<KeyBinding>();
+        // Out of memory in a later step, the presets read so far go with the binding.
+        std::unique_ptr<KeyBinding, KeyBindingDeleter> binding(new KeyBinding());
         binding->Key = key;
         binding->Type = ReadLong(reader, section, "Type", 0);
         binding->Delay = ReadLong(reader, section, "Delay", 0);

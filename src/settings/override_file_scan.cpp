@@ -46,10 +46,14 @@ void EnumerateOverrideFiles(const char* pattern, TemplateList& list, int32_t sam
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) return;
+    // Closed on every way out, out of memory for the folder's name too.
+    struct SearchCloser {
+        HANDLE search;
+        ~SearchCloser() { FindClose(search); }
+    } closer{search};
     std::string folder(pattern, length - PatternNameLength);
     do {
         if (IsOverrideFile(entry.dwFileAttributes))
             AddTemplate(folder, entry.cFileName, list, sampler, viewSizeConst);
     } while (FindNextFileA(search, &entry));
-    FindClose(search);
 }

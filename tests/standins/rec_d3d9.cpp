@@ -884,8 +884,8 @@ public:
         Log(this, "GetTexture", Stage, ppTexture);
         return HandOut("GetTexture", IsSamplerStage(Stage), TextureSlot + Stage, D3D_OK, ppTexture);
     }
-    // Setting render target 0 resets the viewport to the whole of the new target; index 0 cannot
-    // be left without a target, and there are four.
+    // Setting render target 0 resets the viewport and the scissor rectangle to the whole of the
+    // new target; index 0 cannot be left without a target, and there are four.
     HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
         if (S().plainRecording) return RecDeviceBase::SetRenderTarget(RenderTargetIndex, pRenderTarget);
         Log(this, "SetRenderTarget", RenderTargetIndex, pRenderTarget);
@@ -896,7 +896,10 @@ public:
         const RecSurface* surface = FindSurface(pRenderTarget);
         if (pRenderTarget && !surface) return D3D_OK;
         Bind(RenderTargetSlot + RenderTargetIndex, pRenderTarget);
-        if (RenderTargetIndex == 0) viewport = D3DVIEWPORT9{0, 0, surface->desc.Width, surface->desc.Height, 0, 1};
+        if (RenderTargetIndex == 0) {
+            viewport = D3DVIEWPORT9{0, 0, surface->desc.Width, surface->desc.Height, 0, 1};
+            scissorRect = RECT{0, 0, static_cast<LONG>(surface->desc.Width), static_cast<LONG>(surface->desc.Height)};
+        }
         return D3D_OK;
     }
     HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
@@ -953,6 +956,25 @@ public:
         if (Scripted("GetViewport", &scripted)) return static_cast<HRESULT>(scripted);
         if (!pViewport) return D3DERR_INVALIDCALL;
         *pViewport = viewport;
+        return D3D_OK;
+    }
+    // The scissor rectangle likewise.
+    HRESULT STDMETHODCALLTYPE SetScissorRect(const RECT* pRect) override {
+        if (S().plainRecording) return RecDeviceBase::SetScissorRect(pRect);
+        Log(this, "SetScissorRect", pRect);
+        uint32_t scripted;
+        if (Scripted("SetScissorRect", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pRect) return D3DERR_INVALIDCALL;
+        scissorRect = *pRect;
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetScissorRect(RECT* pRect) override {
+        if (S().plainRecording) return RecDeviceBase::GetScissorRect(pRect);
+        Log(this, "GetScissorRect", pRect);
+        uint32_t scripted;
+        if (Scripted("GetScissorRect", &scripted)) return static_cast<HRESULT>(scripted);
+        if (!pRect) return D3DERR_INVALIDCALL;
+        *pRect = scissorRect;
         return D3D_OK;
     }
 
@@ -1057,6 +1079,7 @@ private:
     HeldObject<IDirect3DVertexDeclaration9> declaration;
     std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates;
     D3DVIEWPORT9 viewport = {};
+    RECT scissorRect = {};
     float vertexConstants[256][4] = {};
     float pixelConstants[224][4] = {};
 };

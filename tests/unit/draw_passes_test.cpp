@@ -258,36 +258,51 @@ TEST_F(DrawPasses, EveryIndexBoundInADrawIsUnboundAfterIt) {
     }
 }
 
-// Index 0 is the game's render target: it is saved and given back with its viewport, never
-// unbound; both passes binding there save it once.
+// Index 0 is the game's render target: it is saved and given back with the viewport and
+// scissor rectangle that setting it resets, never unbound; both passes binding there save it
+// once. The scissor rectangle goes back on the real device also when the game's own calls of
+// SetScissorRect are dropped.
 TEST_F(DrawPasses, RenderTargetZeroIsGivenBackAfterTheDraw) {
     IDirect3DTexture9* game = NewRenderTarget(0, 640, 480);
     IDirect3DSurface9* gameSurface = Rec_TextureLevel(game, 0);
     const D3DVIEWPORT9 viewport = {10, 20, 300, 200, 0.25f, 0.75f};
-    realDevice->SetViewport(&viewport);
-    const ULONG count = RefCount(gameSurface);
+    const RECT scissor = {5, 6, 100, 120};
     vsRecord.DepthWRT = 0;
     psRecord.DepthWRT = 0;
     Bind(true, true);
-    int start = Rec_CallCount();
-    Draw();
-    const std::vector<Expected> expected = {{"GetRenderTarget", {0, 0}, 2u},
-                                            {"GetViewport", {0}, 1u},
-                                            {"SetRenderTarget", {0, W(WSurface)}},
-                                            {"SetRenderTarget", {0, W(WSurface)}},
-                                            {"DrawPrimitive", {D3DPT_TRIANGLELIST, 0, 1}},
-                                            {"SetRenderTarget", {0, W(gameSurface)}},
-                                            {"SetViewport", {0}, 1u}};
-    ExpectDeviceCalls(start, expected);
-    IDirect3DSurface9* now = nullptr;
-    ASSERT_EQ(realDevice->GetRenderTarget(0, &now), D3D_OK);
-    EXPECT_EQ(now, gameSurface);
-    now->Release();
-    EXPECT_EQ(RefCount(gameSurface), count) << "the saved reference is dropped";
-    D3DVIEWPORT9 after = {};
-    realDevice->GetViewport(&after);
-    EXPECT_EQ(std::memcmp(&after, &viewport, sizeof viewport), 0);
-    EXPECT_EQ(WRenderTargetsBound, 0u);
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "SkipSetScissorRect" : "game's SetScissorRect forwarded");
+        realDevice->SetRenderTarget(0, gameSurface);
+        realDevice->SetViewport(&viewport);
+        realDevice->SetScissorRect(&scissor);
+        SkipSetScissorRect = skip;
+        const ULONG count = RefCount(gameSurface);
+        int start = Rec_CallCount();
+        Draw();
+        const std::vector<Expected> expected = {{"GetRenderTarget", {0, 0}, 2u},
+                                                {"GetViewport", {0}, 1u},
+                                                {"GetScissorRect", {0}, 1u},
+                                                {"SetRenderTarget", {0, W(WSurface)}},
+                                                {"SetRenderTarget", {0, W(WSurface)}},
+                                                {"DrawPrimitive", {D3DPT_TRIANGLELIST, 0, 1}},
+                                                {"SetRenderTarget", {0, W(gameSurface)}},
+                                                {"SetViewport", {0}, 1u},
+                                                {"SetScissorRect", {0}, 1u}};
+        ExpectDeviceCalls(start, expected);
+        SkipSetScissorRect = false;
+        IDirect3DSurface9* now = nullptr;
+        ASSERT_EQ(realDevice->GetRenderTarget(0, &now), D3D_OK);
+        EXPECT_EQ(now, gameSurface);
+        now->Release();
+        EXPECT_EQ(RefCount(gameSurface), count) << "the saved reference is dropped";
+        D3DVIEWPORT9 after = {};
+        realDevice->GetViewport(&after);
+        EXPECT_EQ(std::memcmp(&after, &viewport, sizeof viewport), 0);
+        RECT afterScissor = {};
+        realDevice->GetScissorRect(&afterScissor);
+        EXPECT_EQ(std::memcmp(&afterScissor, &scissor, sizeof scissor), 0);
+        EXPECT_EQ(WRenderTargetsBound, 0u);
+    }
 }
 
 // Capture 1 of the vertex pass reads any sampler of the device, the vertex-texture ones too,

@@ -9,6 +9,7 @@
 #include "back_buffer_pixel.h"
 #include "base/d3dx_library.h"
 #include "core/device_creation.h"
+#include "core/device_resources.h"
 #include "core/device_wrapper.h"
 #include "core/factory_wrapper.h"
 #include "foreground_window.h"
@@ -134,4 +135,47 @@ TEST_F(WineDrawPasses, AReplacedPixelShaderReadsTheConstantsItsRecordAsksFor) {
     device->SetPixelShaderConstantF(2, zero, 1);
     device->SetPixelShaderConstantF(3, zero, 1);
     ExpectColour(DrawAndReadBack(), 0x000000);
+}
+
+// Binding the W surface at render target 0, and giving the game's surface back there, each
+// reset the scissor rectangle on Wine's device; the game's comes back after the draw, so its
+// next scissored draw is still clipped.
+TEST_F(WineDrawPasses, AScissoredDrawAfterTheWSurfaceAtRenderTargetZeroIsStillClipped) {
+    IDirect3DPixelShader9* replacement = Assemble(ReplacementSource);
+    ASSERT_NE(replacement, nullptr) << "D3DX could not assemble the replacement";
+    MakeWTextureNow(Real(), 64, 64);
+    ASSERT_NE(WSurface, nullptr);
+    ClearRecord(record);
+    record.DepthWRT = 0;
+    wrapper = MakeShaderWrapper<FakePixelShader9>(replacement, &record);
+
+    struct Vertex { float x, y, z, rhw; D3DCOLOR color; };
+    const Vertex cover[3] = {{-64, 0, 0.5f, 1, 0xFFFFFFFF}, {192, 0, 0.5f, 1, 0xFFFFFFFF},
+                             {32, 192, 0.5f, 1, 0xFFFFFFFF}};
+    const RECT leftHalf = {0, 0, 32, 64};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);  // before the test clips it
+    device->SetScissorRect(&leftHalf);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->BeginScene();
+    // The replacement bound as binding binds it: its draw goes to the W surface.
+    Real()->SetPixelShader(replacement);
+    CurrentPSWrapper = wrapper;
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cover, sizeof(Vertex));
+    // The game's own draw over the whole back buffer, white by its vertex colour.
+    CurrentPSWrapper = nullptr;
+    device->SetPixelShader(nullptr);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cover, sizeof(Vertex));
+    device->EndScene();
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+
+    RECT now = {};
+    EXPECT_EQ(Real()->GetScissorRect(&now), D3D_OK);
+    EXPECT_EQ(std::memcmp(&now, &leftHalf, sizeof now), 0)
+        << now.left << ", " << now.top << ", " << now.right << ", " << now.bottom;
+    EXPECT_EQ(BackBufferPixel(device, 64, 64, 16, 32), 0xFFFFFFFFu) << "inside the scissor rectangle";
+    EXPECT_EQ(BackBufferPixel(device, 64, 64, 48, 32), 0xFF000000u) << "outside it";
+    ReleaseWTexture();
 }

@@ -139,10 +139,12 @@ protected:
         device->SetVertexDeclaration(declaration);
         objects.push_back(declaration);
     }
-    // Step 13 on a UP draw's vertex, or (vertexData NULL) on the bound streams.
-    DrawPassState Step13(const void* vertexData, uint32_t vertexOffset = 0) {
+    // Step 13 on a UP draw's vertex (of which the draw uses vertexDataSize bytes), or
+    // (vertexData NULL) on the bound streams.
+    DrawPassState Step13(const void* vertexData, uint32_t vertexOffset = 0,
+                         uint32_t vertexDataSize = sizeof Vertex16) {
         DrawPassState pass;
-        CheckVertexTextureAndRules(device, record, pass, vertexOffset, vertexData);
+        CheckVertexTextureAndRules(device, record, pass, vertexOffset, vertexData, vertexDataSize);
         return pass;
     }
     std::vector<float> VertexConstant(UINT reg) {
@@ -315,6 +317,60 @@ TEST_F(DrawRulesTest, AUpVertexIsSizedByTheDeclarationWhenThereIsOne) {
     EXPECT_EQ(Rec_FindCall("GetStreamSource", start), -1);
 }
 
+namespace {
+// Bytes that end where a page without access begins: a read past them faults.
+class BytesBeforeANoAccessPage {
+public:
+    explicit BytesBeforeANoAccessPage(const void* bytes, size_t count) {
+        SYSTEM_INFO system = {};
+        GetSystemInfo(&system);
+        page_ = system.dwPageSize;
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        if (base_ && !VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old)) Free();
+        if (base_) {
+            data_ = base_ + page_ - count;
+            std::memcpy(data_, bytes, count);
+        }
+    }
+    ~BytesBeforeANoAccessPage() { Free(); }
+    const uint8_t* Data() const { return data_; }
+
+private:
+    void Free() {
+        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+        base_ = data_ = nullptr;
+    }
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    size_t page_ = 0;
+};
+}  // namespace
+
+// A declaration of a 16-byte FLOAT4 vertex over a UP draw of 8 bytes (the game's stride
+// smaller than what the declaration describes): the rules and the first-vertex position read
+// only those 8 bytes. The first rule's element (bytes 8 to 11) is not tried, the second's
+// (bytes 4 to 7) matches, and the FLOAT4 is not decoded from 8 bytes.
+TEST_F(DrawRulesTest, AUpVertexIsReadOnlyWithinTheBytesTheDrawUses) {
+    Declare({Element(0, 0, D3DDECLTYPE_FLOAT4)});
+    BytesBeforeANoAccessPage vertex(Vertex16, 8);
+    ASSERT_NE(vertex.Data(), nullptr);
+    record.CheckTexCRC = true;
+    record.FirstVertexPosReg = 3;
+    record.VBRules.push_back(Rule(2, 4, {0x88776655}, true));
+    record.VBRules.push_back(Rule(1, 4, {0x44332211}, false));
+    const float nines[4] = {9, 9, 9, 9};
+    std::memcpy(FirstVertexPos, nines, sizeof nines);
+
+    DrawPassState pass = Step13(vertex.Data(), 0, 8);
+    WriteFirstVertexPosition(device, record, pass);
+
+    EXPECT_EQ(pass.VertexSize, 8);
+    EXPECT_TRUE(pass.Defined);     // the second rule hit; a miss of the first would clear it
+    EXPECT_TRUE(pass.VertexRead);
+    EXPECT_EQ(VertexConstant(3), (std::vector<float>{9, 9, 9, 9}));
+}
+
 TEST_F(DrawRulesTest, TheFirstRuleWhosePointMatchesEndsTheListAndSetsTheDefinedFlag) {
     struct Case {
         const char* name;
@@ -427,7 +483,7 @@ TEST_F(DrawRulesTest, ARequestedPresetOutlivesTheRecordItCameFrom) {
     source->Preset.Convergence = 0x40000000u;
     source->Preset.Separation = 0x42480000u;
     DrawPassState pass;
-    CheckVertexTextureAndRules(device, *source, pass, 0, nullptr);
+    CheckVertexTextureAndRules(device, *source, pass, 0, nullptr, 0);
     delete source;
     // A new record may take the freed memory: the request must not see it.
     auto* other = new ShaderOverrideRecord(nullptr, None, None, 0, "", true);

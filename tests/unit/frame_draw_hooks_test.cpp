@@ -15,6 +15,7 @@ struct DrawRun {
     IDirect3DDevice9* device;
     uint32_t offset;
     const void* data;
+    uint32_t dataSize;
     int loggedBefore;
 };
 std::vector<DrawRun> draws;
@@ -26,8 +27,8 @@ void ObserveFrame(IDirect3DDevice9* device, bool fromEndScene) {
     frames.push_back(run);
 }
 
-void ObserveDraw(IDirect3DDevice9* device, uint32_t offset, const void* data) {
-    draws.push_back(DrawRun{device, offset, data, Rec_CallCount()});
+void ObserveDraw(IDirect3DDevice9* device, uint32_t offset, const void* data, uint32_t dataSize) {
+    draws.push_back(DrawRun{device, offset, data, dataSize, Rec_CallCount()});
     if (bindDuringDraw != -1) WRenderTargetsBound = 1u << bindDuringDraw;
 }
 
@@ -145,35 +146,61 @@ TEST_F(HookTest, EndSceneRunsTheFrameWorkOnlyWithUseEndScene) {
     }
 }
 
-TEST_F(HookTest, DrawsHandTheFirstVertexOffsetToTheDrawWork) {
+// The first vertex's offset, and for the UP draws the game's vertex pointer with the bytes of
+// it that the draw uses: as many vertices as its primitives take, stride apart; of an indexed
+// UP draw the array up to the end of its index range (MinVertexIndex plus NumVertices).
+TEST_F(HookTest, DrawsHandTheFirstVertexAndTheBytesTheDrawUsesToTheDrawWork) {
     auto* vb = reinterpret_cast<IDirect3DVertexBuffer9*>(0xB0B0);
     struct Case {
+        const char* name;
         uint32_t streamOffset;
         std::function<HRESULT(IDirect3DDevice9*)> draw;
         uint32_t offset;
         const void* data;
+        uint32_t dataSize;
+    };
+    auto up = [](D3DPRIMITIVETYPE type, UINT count, UINT stride) {
+        return [=](IDirect3DDevice9* d) { return d->DrawPrimitiveUP(type, count, Vertices, stride); };
+    };
+    auto indexedUp = [](UINT minIndex, UINT vertexCount, UINT stride) {
+        return [=](IDirect3DDevice9* d) {
+            return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, minIndex, vertexCount, 2, Indices, D3DFMT_INDEX16,
+                                             Vertices, stride);
+        };
     };
     const Case cases[] = {
-        {256, [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2); }, 256, nullptr},
+        {"DrawPrimitive", 256, [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2); }, 256,
+         nullptr, 0},
         // Vertex indices are added as they are, not scaled by the stride.
-        {256, [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 10, 2); }, 266, nullptr},
-        {256, [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 2, 6, 0, 2); }, 262,
-         nullptr},
-        {256, [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -6, 2, 6, 0, 2); }, 252,
-         nullptr},
-        {0xFFFFFFF0u, [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0x20, 2); }, 0x10,
-         nullptr},
-        {256, [](IDirect3DDevice9* d) { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Vertices, 16); }, 0,
-         Vertices},
-        {256,
-         [](IDirect3DDevice9* d) {
-             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 5, 4, 2, Indices, D3DFMT_INDEX16, Vertices, 16);
-         },
-         0, Vertices},
+        {"DrawPrimitive from vertex 10", 256,
+         [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 10, 2); }, 266, nullptr, 0},
+        {"DrawIndexedPrimitive", 256,
+         [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 2, 6, 0, 2); }, 262,
+         nullptr, 0},
+        {"DrawIndexedPrimitive, negative base", 256,
+         [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -6, 2, 6, 0, 2); }, 252,
+         nullptr, 0},
+        {"DrawPrimitive, offset wrapping", 0xFFFFFFF0u,
+         [](IDirect3DDevice9* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0x20, 2); }, 0x10, nullptr, 0},
+        {"1 triangle, stride 16", 256, up(D3DPT_TRIANGLELIST, 1, 16), 0, Vertices, 48},
+        {"5 points, stride 12", 0, up(D3DPT_POINTLIST, 5, 12), 0, Vertices, 60},
+        {"3 lines, stride 8", 0, up(D3DPT_LINELIST, 3, 8), 0, Vertices, 48},
+        {"a strip of 3 lines, stride 8", 0, up(D3DPT_LINESTRIP, 3, 8), 0, Vertices, 32},
+        {"a strip of 2 triangles, stride 20", 0, up(D3DPT_TRIANGLESTRIP, 2, 20), 0, Vertices, 80},
+        {"a fan of 3 triangles, stride 4", 0, up(D3DPT_TRIANGLEFAN, 3, 4), 0, Vertices, 20},
+        {"no primitive", 0, up(D3DPT_TRIANGLESTRIP, 0, 16), 0, Vertices, 0},
+        {"a primitive type of no meaning", 0, up(static_cast<D3DPRIMITIVETYPE>(0), 3, 16), 0, Vertices, 0},
+        {"more bytes than 32 bits hold", 0, up(D3DPT_TRIANGLELIST, 0x40000000u, 16), 0, Vertices, 0xFFFFFFFFu},
+        {"indexed, from vertex 0", 256, indexedUp(0, 4, 16), 0, Vertices, 64},
+        {"indexed, from vertex 5", 256, indexedUp(5, 4, 16), 0, Vertices, 144},
+        {"indexed, no vertex", 256, indexedUp(0, 0, 16), 0, Vertices, 0},
+        {"indexed, more bytes than 32 bits hold", 256, indexedUp(0xFFFFFFF0u, 0x20, 0x100000), 0, Vertices,
+         0xFFFFFFFFu},
     };
     for (IDirect3DDevice9* wrapper : {device, static_cast<IDirect3DDevice9*>(deviceEx)}) {
         IDirect3DDevice9* real = wrapper == device ? realDevice : realDeviceEx;
         for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
             wrapper->SetStreamSource(0, vb, c.streamOffset, 32);
             draws.clear();
             int start = Rec_CallCount();
@@ -181,6 +208,7 @@ TEST_F(HookTest, DrawsHandTheFirstVertexOffsetToTheDrawWork) {
             ASSERT_EQ(draws.size(), 1u);
             EXPECT_EQ(draws[0].offset, c.offset);
             EXPECT_EQ(draws[0].data, c.data);
+            EXPECT_EQ(draws[0].dataSize, c.dataSize);
             EXPECT_EQ(draws[0].device, real);
             EXPECT_EQ(draws[0].loggedBefore, start) << "the draw work runs before the real draw";
             EXPECT_EQ(Rec_CallCount(), start + 1);

@@ -161,6 +161,56 @@ TEST_F(FrameWorkTest, MouseButtonsAndTheClampedPosition) {
     MouseDevice = nullptr;
 }
 
+// A read that failed because the device lost its input or is not acquired acquires it once,
+// whatever that answers; the frame still has every button up and moves nothing, and the next
+// frame that reads it works as ever. Other failures are no matter of acquisition: no Acquire.
+TEST_F(FrameWorkTest, AMouseReadLostToAcquisitionAcquiresTheDeviceAgain) {
+    struct Case {
+        HRESULT result;
+        const char* name;
+        int acquires;
+    };
+    const Case cases[] = {
+        {DIERR_INPUTLOST, "DIERR_INPUTLOST", 1},
+        {DIERR_NOTACQUIRED, "DIERR_NOTACQUIRED", 1},
+        {DIERR_INVALIDPARAM, "DIERR_INVALIDPARAM", 0},
+        {DIERR_NOTINITIALIZED, "DIERR_NOTINITIALIZED", 0},
+        {E_PENDING, "E_PENDING", 0},
+        {DIERR_GENERIC, "DIERR_GENERIC", 0},
+    };
+    for (const Case& c : cases) {
+        for (bool acquireFails : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (acquireFails ? ", the Acquire failing" : ""));
+            FakeMouse mouse;
+            mouse.failing = acquireFails ? "Acquire" : "";
+            mouse.state.lX = 5;
+            mouse.state.lY = 7;
+            mouse.state.rgbButtons[3] = 0x80;
+            MouseDevice = &mouse;
+            KeyBinding& button3 = Bind(503, 0, {ConstPreset(1, A)});
+            MousePos[0] = 100.0f;
+            MousePos[1] = 200.0f;
+
+            mouse.stateResult = c.result;
+            Frame();
+            EXPECT_EQ(std::count(mouse.calls.begin(), mouse.calls.end(), "Acquire"), c.acquires);
+            EXPECT_FALSE(button3.Pressed);
+            EXPECT_EQ(MousePos[0], 100.0f);
+            EXPECT_EQ(MousePos[1], 200.0f);
+
+            mouse.stateResult = DI_OK;
+            Frame();
+            EXPECT_EQ(std::count(mouse.calls.begin(), mouse.calls.end(), "Acquire"), c.acquires);
+            EXPECT_TRUE(button3.Pressed);
+            EXPECT_EQ(MousePos[0], 105.0f);
+            EXPECT_EQ(MousePos[1], 207.0f);
+            EXPECT_EQ(mouse.stateReads, 2);
+            MouseDevice = nullptr;
+            FreeKeyBindings();
+        }
+    }
+}
+
 // A request is applied at Present only, once for a run of frames asking for the same Id, and
 // what was in force before it comes back at the first Present without a request.
 TEST_F(FrameWorkTest, PerDrawPresetAtPresentOnly) {
@@ -256,6 +306,19 @@ protected:
         input.mi.dwFlags = MOUSEEVENTF_MOVE;
         SendInput(1, &input, sizeof input);
     }
+    // The library's mouse device for the test's window.
+    void MakeMouseDevice() {
+        DllInstance = GetModuleHandleA(nullptr);
+        CreateDirectInputObject(DllInstance);
+        MouseDevice = CreateMouseDevice(window_);
+    }
+    // Small steps: the desktop accelerates larger ones.
+    static void MoveALittle() {
+        for (int i = 0; i < 4; ++i) {
+            SendMove(3, 2);
+            Pump();
+        }
+    }
     static void Pump() {
         MSG msg;
         for (int i = 0; i < 5; ++i) {
@@ -286,23 +349,40 @@ TEST_F(FrameWorkInputTest, AKeySentThroughSendInputFiresItsBinding) {
 
 TEST_F(FrameWorkInputTest, MouseMovementReachesMousePos) {
     ASSERT_NE(window_, nullptr) << "needs a display";
-    DllInstance = GetModuleHandleA(nullptr);
-    CreateDirectInputObject(DllInstance);
-    MouseDevice = CreateMouseDevice(window_);
+    MakeMouseDevice();
     ASSERT_NE(MouseDevice, nullptr);
     MousePos[0] = 600.0f;
     MousePos[1] = 500.0f;
     Frame();  // whatever moved before
     MousePos[0] = 600.0f;
     MousePos[1] = 500.0f;
-    // Small steps: the desktop accelerates larger ones.
-    for (int i = 0; i < 4; ++i) {
-        SendMove(3, 2);
-        Pump();
-    }
+    MoveALittle();
     Frame();
     EXPECT_GT(MousePos[0], 600.0f);
     EXPECT_GT(MousePos[1], 500.0f);
     EXPECT_LE(MousePos[0], static_cast<float>(ScreenWidth));
     EXPECT_LE(MousePos[1], static_cast<float>(ScreenHeight));
+}
+
+// A device that lost its acquisition (as on a focus loss) is acquired again by the frame that
+// finds it so: a later move reaches MousePos.
+TEST_F(FrameWorkInputTest, AnUnacquiredMouseIsAcquiredAgainAndMovesOnLater) {
+    ASSERT_NE(window_, nullptr) << "needs a display";
+    MakeMouseDevice();
+    ASSERT_NE(MouseDevice, nullptr);
+    Frame();  // whatever moved before
+    ASSERT_EQ(MouseDevice->Unacquire(), DI_OK);
+    DIMOUSESTATE2 state{};
+    ASSERT_EQ(MouseDevice->GetDeviceState(sizeof state, &state), DIERR_NOTACQUIRED);
+    MousePos[0] = 600.0f;
+    MousePos[1] = 500.0f;
+    MoveALittle();
+    Frame();  // finds the device unacquired
+    EXPECT_EQ(MousePos[0], 600.0f) << "the failed read moves nothing";
+    EXPECT_EQ(MousePos[1], 500.0f);
+
+    MoveALittle();
+    Frame();
+    EXPECT_GT(MousePos[0], 600.0f);
+    EXPECT_GT(MousePos[1], 500.0f);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "records/key_binding_record.h"
 #include "section_fixture.h"
 
@@ -130,4 +131,28 @@ TEST_F(KeyBindingSections, AppendsToTheList) {
     Load(second, "[General]\nPresetsKeysList = 1;\n[KEY1]\nKey = 2\n");
     ReadKeyBindings(second);
     EXPECT_EQ(Keys(), (std::vector<int32_t>{1, 2}));
+}
+
+// Out of memory at any allocation of the read, what was made for the binding being read goes
+// with it, the presets it had read too: once the listed bindings are freed, nothing is left.
+TEST_F(KeyBindingSections, OutOfMemoryLeavesNothingBehind) {
+    Load("[General]\nPresetsKeysList = 1;2;\n"
+         "[KEY1]\nKey = 0x70\nPresets = 5;6;\n"
+         "[KEY2]\nKey = 0x71\nPresets = 6;5;\n"
+         "[PRES5]\nConst1 = 0x00000005\n"
+         "[PRES6]\nConst1 = 0x00000006\n");
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        const long before = LiveAllocations;
+        const bool reached = RunWithAllocationFailing(n, [&] {
+            try {
+                ReadKeyBindings(reader_);
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        FreeKeyBindings();
+        std::vector<KeyBinding*>().swap(PresetsKeysList);  // its capacity is no leak
+        EXPECT_EQ(LiveAllocations, before);
+        if (!reached) break;
+    }
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "allocation_counter.h"
 #include "settings/general.h"
 #include "temp_dir.h"
 
@@ -88,5 +89,47 @@ TEST(OverrideFileScan, ARelativePatternGivesRelativePaths) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_STREQ(list[0]->Path, ".\\ShaderOverride\\PixelShaders\\1A2B3C4D.txt");
     DestroyTemplates(list);
+}
+
+// The value the process's next new handle gets. Wine hands out the lowest free slot, so while
+// every handle opened after this was closed again, the next one gets the same value.
+HANDLE NextHandle() {
+    HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(probe);
+    return probe;
+}
+
+// Out of memory at any allocation of the scan (the folder's name, a template, a path), the
+// search is closed and what was made for a lost file goes with it.
+TEST(OverrideFileScan, OutOfMemoryClosesTheSearchAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string folder = "a folder whose name no short string holds";
+    dir.MakeDir(folder);
+    dir.Write(folder + "\\1A2B3C4D.txt", "vs_2_0\n");
+    dir.Write(folder + "\\0000ABCD.txt", "vs_2_0\n");
+    const std::string pattern = dir.PathOf(folder + "\\*.txt");
+    std::vector<ShaderOverrideRecord*> list;
+    EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);  // whatever the platform keeps after a first search
+    ASSERT_EQ(list.size(), 2u);
+    DestroyTemplates(list);
+    std::vector<ShaderOverrideRecord*>().swap(list);
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        const long before = LiveAllocations;
+        const HANDLE next = NextHandle();
+        const bool reached = RunWithAllocationFailing(n, [&] {
+            try {
+                EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        const HANDLE nextAfter = NextHandle();
+        DestroyTemplates(list);
+        std::vector<ShaderOverrideRecord*>().swap(list);  // its capacity is no leak
+        const long after = LiveAllocations;
+        EXPECT_EQ(nextAfter, next) << "a handle of the search is still open";
+        EXPECT_EQ(after, before);
+        if (!reached) break;
+    }
 }
 }  // namespace
