@@ -108,11 +108,11 @@ TEST(OverrideFileScan, OutOfMemoryClosesTheSearchAndLeavesNothingBehind) {
     dir.Write(folder + "\\1A2B3C4D.txt", "vs_2_0\n");
     dir.Write(folder + "\\0000ABCD.txt", "vs_2_0\n");
     const std::string pattern = dir.PathOf(folder + "\\*.txt");
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);  // whatever the platform keeps after a first search
     ASSERT_EQ(list.size(), 2u);
     DestroyTemplates(list);
-    std::vector<ShaderOverrideRecord*>().swap(list);
+    list = TemplateList();
     for (long n = 0;; ++n) {
         SCOPED_TRACE(n);
         const long before = LiveAllocations;
@@ -125,7 +125,7 @@ TEST(OverrideFileScan, OutOfMemoryClosesTheSearchAndLeavesNothingBehind) {
         });
         const HANDLE nextAfter = NextHandle();
         DestroyTemplates(list);
-        std::vector<ShaderOverrideRecord*>().swap(list);  // its capacity is no leak
+        list = TemplateList();  // its capacity is no leak
         const long after = LiveAllocations;
         EXPECT_EQ(nextAfter, next) << "a handle of the search is still open";
         EXPECT_EQ(after, before);
