@@ -13,6 +13,7 @@
 #include "base/load_directory.h"
 #include "base/wrapper_protocol.h"
 #include "device_fixture.h"
+#include "folder_report.h"
 #include "saved_value.h"
 #include "settings/shader_sections.h"
 #include "shader_test_kinds.h"
@@ -448,6 +449,41 @@ TYPED_TEST(ShaderCreationTest, TheScriptsTextServesWhenNoCandidateBuilds) {
         EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
         DestroyTemplates(TypeParam::Templates());
     }
+}
+
+// A script made while the game runs serves the first shader created after its report, a
+// changed one gives its new text to the very next, and a removed one serves none after its
+// report: each creation runs the script as it is then.
+TYPED_TEST(ShaderCreationTest, AScriptMadeChangedOrRemovedWhileTheGameRunsServesTheNextCreation) {
+    const std::string folder = CurrentFolderName();
+    const std::vector<DWORD> game = this->Code(3);
+    // The replacement's code of the next creation, or the game's own without one.
+    auto created = [&] {
+        auto* shader = this->Create(this->device, game);
+        if (!shader) return std::vector<DWORD>();
+        const ShaderOverrideRecord* record = this->WrapperOf(shader)->Record;
+        std::vector<DWORD> code = record ? this->ReplacementCode(record) : this->CodeOf(shader);
+        shader->Release();
+        return code;
+    };
+    ForgetShaderScriptChecks();
+    EXPECT_EQ(created(), game);
+
+    uint32_t count = 0;
+    ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+    this->dir.Write(TypeParam::Script, ReturningScript(ShaderSource<TypeParam>(60)));
+    ASSERT_TRUE(ChangeReported(folder, count));
+    EXPECT_EQ(created(), this->Code(60));
+
+    this->dir.Write(TypeParam::Script, ReturningScript(ShaderSource<TypeParam>(61)));  // no name changes
+    EXPECT_EQ(created(), this->Code(61));
+
+    ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+    DeleteFileA(this->dir.PathOf(TypeParam::Script).c_str());
+    ASSERT_TRUE(ChangeReported(folder, count));
+    EXPECT_EQ(created(), game);
+    EXPECT_EQ(this->ScriptRuns(), 2);
+    EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
 }
 
 // The disassembly is made only for the script or for the alternate identity; a template of

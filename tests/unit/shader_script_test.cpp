@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "base/folder_watch.h"
 #include "base/load_directory.h"
+#include "folder_report.h"
 #include "saved_value.h"
 #include "temp_dir.h"
 
@@ -161,30 +161,10 @@ TEST(UsePresMarker, TheLastSevenCharactersWithoutRegardToCase) {
 }
 }  // namespace
 
-namespace {
-std::string CurrentFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-    return std::string(folder, length < sizeof folder ? length : 0);
-}
-
-// Waits until the watch on folder has counted a change since count: the time the system takes
-// to report it, nothing more. False when no report comes within seconds.
-bool ChangeReported(const std::string& folder, uint32_t count) {
-    for (int waited = 0; waited < 5000; ++waited) {
-        uint32_t now = count;
-        if (!WatchFolder(folder.c_str(), now)) return false;
-        if (now != count) return true;
-        Sleep(1);
-    }
-    return false;
-}
-}  // namespace
-
 // A script made, changed, removed or renamed, or a folder of its name, is seen by the first
 // question after the change was reported; the kept answer is never older than that.
 TEST_F(ShaderScript, EveryChangeToTheScriptsNameIsSeenByTheNextQuestionAfterItsReport) {
-    const std::string folder = CurrentFolder();
+    const std::string folder = CurrentFolderName();
     const std::string script = dir.PathOf(PixelShaderScriptName);
     const std::string moved = dir.PathOf("moved.lua");
     auto write = [&](const char* text) { return [&, text] { dir.Write(PixelShaderScriptName, text); }; };
