@@ -1,13 +1,15 @@
 #include "base/d3dx_library.h"
 
-#include "base/system_library.h"
+#include "base/system_library.h"  // ExportOf
 
 AssembleShaderFromFileFn LegacyAssembleShaderFromFile = nullptr;
 
 namespace {
 D3DXFunctions LoadD3DX() {
     D3DXFunctions functions;
-    HMODULE module = LoadSystemLibrary("d3dx9_43.dll");
+    // By the ordinary search, as a game that imports it would: a copy that the game ships in its
+    // own folder comes before the system's, which a system without the DirectX runtime lacks.
+    HMODULE module = LoadLibraryA("d3dx9_43.dll");
     if (!module) return functions;
     functions.AssembleShader = ExportOf<AssembleShaderFn>(module, "D3DXAssembleShader");
     functions.AssembleShaderFromFile = ExportOf<AssembleShaderFromFileFn>(module, "D3DXAssembleShaderFromFileA");

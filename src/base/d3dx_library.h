@@ -6,8 +6,8 @@
 #include <d3dx9mesh.h>
 
 // The D3DX functions the library calls. D3DX is never imported: the hook maps this library
-// into every program, so d3dx9_43.dll is loaded from the system folder on first use, in the
-// game's process only.
+// into every program, so d3dx9_43.dll is loaded on first use, in the game's process only, by
+// the ordinary search order (the game's folder, then the system folder).
 using AssembleShaderFn = HRESULT(WINAPI*)(LPCSTR data, UINT length, const D3DXMACRO* defines,
                                           LPD3DXINCLUDE include, DWORD flags, LPD3DXBUFFER* shader,
                                           LPD3DXBUFFER* errors);

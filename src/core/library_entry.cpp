@@ -2,6 +2,7 @@
 
 #include "base/fatal_error.h"
 #include "base/load_directory.h"
+#include "base/module_pin.h"
 #include "base/no_throw.h"
 #include "base/system_library.h"
 #include "core/entry_patch.h"
@@ -44,13 +45,6 @@ void LoadLegacyAssembler() {
         ExportOf<AssembleShaderFromFileFn>(LoadLibraryA("d3dx9_37.dll"), "D3DXAssembleShaderFromFileA");
 }
 
-// Once the runtime jumps into this library, unloading it would leave the jumps and the
-// game's wrappers pointing into nothing: keep it for the life of the process.
-void PinSelf(HINSTANCE self) {
-    HMODULE pinned = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCSTR>(self), &pinned);
-}
 }  // namespace
 
 bool IsTargetProcess() {
@@ -81,7 +75,9 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
     if (target && !EntryPointsPatched) {
         PatchEntryPoints(ownCreate9, ownCreate9Ex);
         ResolvePerfFunctions(RealD3D9Module);
-        PinSelf(instance);
+        // Once the runtime jumps into this library, unloading it would leave the jumps and the
+        // game's wrappers pointing into nothing: keep it for the life of the process.
+        PinOwnModule();
     }
     return TRUE;
 }

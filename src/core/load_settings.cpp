@@ -48,7 +48,7 @@ const char* OverridePattern(const char* loadDirPattern, const char* relativePatt
     return GetCurDirAtLoad ? LoadDirPath(loadDirPattern) : relativePattern;
 }
 
-void ReadTemplateSections(const SettingsReader& reader, const std::vector<ShaderOverrideRecord*>& templates,
+void ReadTemplateSections(const SettingsReader& reader, const TemplateList& templates,
                           ShaderKind kind) {
     for (ShaderOverrideRecord* record : templates) ReadShaderSection(reader, *record, kind);
 }

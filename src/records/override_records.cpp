@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-std::vector<ShaderOverrideRecord*> VertexShaderTemplates;
-std::vector<ShaderOverrideRecord*> PixelShaderTemplates;
+TemplateList VertexShaderTemplates;
+TemplateList PixelShaderTemplates;
 std::vector<ShaderOverrideRecord*> VertexShaderRecords;
 std::vector<ShaderOverrideRecord*> PixelShaderRecords;
 ShaderOverrideRecord* AutoVSTemplate = nullptr;
@@ -81,7 +81,29 @@ ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list,
 
 void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list) { list.clear(); }
 
-void DestroyTemplates(std::vector<ShaderOverrideRecord*>& list) {
+namespace {
+// Room for one more element, so that the insertion that follows cannot fail.
+template <class T>
+void MakeRoom(std::vector<T>& list) {
+    if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 8);
+}
+}  // namespace
+
+void TemplateList::push_back(ShaderOverrideRecord* record) {
+    MakeRoom(records_);
+    MakeRoom(byCrc_);
+    const uint64_t key = Key(record->Crc, records_.size());
+    // The largest position of its Crc: after every key of that Crc.
+    byCrc_.insert(std::upper_bound(byCrc_.begin(), byCrc_.end(), key), key);
+    records_.push_back(record);
+}
+
+void TemplateList::clear() noexcept {
+    records_.clear();
+    byCrc_.clear();
+}
+
+void DestroyTemplates(TemplateList& list) {
     for (ShaderOverrideRecord* record : list) delete record;
     list.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,9 +66,47 @@ struct ShaderOverrideRecord {
 // (shared) and a new copy of every point (sharing its group).
 void CopyVBRule(VBRule& dest, const VBRule& source);
 
-// Templates, in the order of the folder scan; destroyed and refilled by the settings load.
-extern std::vector<ShaderOverrideRecord*> VertexShaderTemplates;
-extern std::vector<ShaderOverrideRecord*> PixelShaderTemplates;
+// Templates in the order of the folder scan, with their CRCs kept sorted beside them: a created
+// shader's search for its identity reads a few words of one array in place of every template
+// record (hundreds of scattered records cost more than the shader's creation). A template's Crc
+// must not change while it is listed.
+class TemplateList {
+public:
+    using const_iterator = std::vector<ShaderOverrideRecord*>::const_iterator;
+
+    // Lists record last. Out of memory it throws std::bad_alloc and lists nothing.
+    void push_back(ShaderOverrideRecord* record);
+    void clear() noexcept;
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    ShaderOverrideRecord* operator[](size_t index) const { return records_[index]; }
+    const_iterator begin() const { return records_.begin(); }
+    const_iterator end() const { return records_.end(); }
+
+    // Calls visit with each template whose Crc is crc, in list order, until visit returns true;
+    // true when one did.
+    template <class Visit>
+    bool ForEachMatching(uint32_t crc, Visit visit) const;
+
+private:
+    static uint64_t Key(uint32_t crc, size_t position) { return (uint64_t{crc} << 32) | position; }
+
+    std::vector<ShaderOverrideRecord*> records_;
+    std::vector<uint64_t> byCrc_;  // Crc above, position below, ascending
+};
+
+template <class Visit>
+bool TemplateList::ForEachMatching(uint32_t crc, Visit visit) const {
+    auto it = std::lower_bound(byCrc_.begin(), byCrc_.end(), Key(crc, 0));
+    for (; it != byCrc_.end() && (*it >> 32) == crc; ++it) {
+        if (visit(records_[static_cast<size_t>(*it & 0xFFFFFFFFu)])) return true;
+    }
+    return false;
+}
+
+// Templates; destroyed and refilled by the settings load.
+extern TemplateList VertexShaderTemplates;
+extern TemplateList PixelShaderTemplates;
 // Live records, ascending by GameShader (unsigned addresses), no two with the same one.
 extern std::vector<ShaderOverrideRecord*> VertexShaderRecords;
 extern std::vector<ShaderOverrideRecord*> PixelShaderRecords;
@@ -88,4 +127,4 @@ ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list,
 void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list);
 
 // Destroys every template of the list and empties it.
-void DestroyTemplates(std::vector<ShaderOverrideRecord*>& list);
+void DestroyTemplates(TemplateList& list);

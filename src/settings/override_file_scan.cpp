@@ -18,7 +18,7 @@ bool IsOverrideFile(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) != 0;
 }
 
-void AddTemplate(const std::string& folder, const char* name, std::vector<ShaderOverrideRecord*>& list,
+void AddTemplate(const std::string& folder, const char* name, TemplateList& list,
                  int32_t sampler, int32_t viewSizeConst) {
     char id[OverrideIdSize + 1];
     size_t idLength = strnlen(name, OverrideIdSize);
@@ -38,7 +38,7 @@ void AddTemplate(const std::string& folder, const char* name, std::vector<Shader
 }
 }  // namespace
 
-void EnumerateOverrideFiles(const char* pattern, std::vector<ShaderOverrideRecord*>& list, int32_t sampler,
+void EnumerateOverrideFiles(const char* pattern, TemplateList& list, int32_t sampler,
                             int32_t viewSizeConst) {
     if (!pattern) return;
     size_t length = std::strlen(pattern);

@@ -16,5 +16,5 @@ constexpr const char* PixelOverrideRelativePattern = ".\\ShaderOverride\\PixelSh
 // as hexadecimal, Path the pattern's folder and the name. Folders, files without the archive
 // or normal attribute and names that start with no hexadecimal number are skipped; a NULL or
 // unmatched pattern adds nothing.
-void EnumerateOverrideFiles(const char* pattern, std::vector<ShaderOverrideRecord*>& list, int32_t sampler,
+void EnumerateOverrideFiles(const char* pattern, TemplateList& list, int32_t sampler,
                             int32_t viewSizeConst);

@@ -105,19 +105,19 @@ struct FoundOverride {
 template <class I>
 bool FindOverride(const ShaderSources& sources, FoundOverride& found) {
     using Traits = ShaderKindTraits<I>;
-    for (ShaderOverrideRecord* candidate : Traits::Templates()) {
-        if (candidate->Crc != sources.Identity) continue;
+    const bool fromFile = Traits::Templates().ForEachMatching(sources.Identity, [&](ShaderOverrideRecord* candidate) {
         ++candidate->MatchCount;
-        if (!candidate->Path) continue;
+        if (!candidate->Path) return false;
         std::string file = OverrideFileName(candidate->Path, candidate->MatchCount);
         Buffer code(BuildShaderFromFile(file.c_str(), candidate->UseAsm, Traits::Profile));
-        if (!code) continue;
+        if (!code) return false;
         found.Code = std::move(code);
         found.Template = candidate;
         found.FromFile = true;
         found.File = std::move(file);
         return true;
-    }
+    });
+    if (fromFile) return true;
     if (!sources.HasScriptText) return false;
     const ShaderOverrideRecord* builtIn = ScriptTemplate(static_cast<I*>(nullptr), sources.ScriptText);
     if (!builtIn) return false;

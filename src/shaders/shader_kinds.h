@@ -18,7 +18,7 @@ struct ShaderKindTraits<IDirect3DVertexShader9> {
     using Wrapper = FakeVertexShader9;
     static constexpr const char* ScriptName = VertexShaderScriptName;
     static constexpr const char* Profile = "vs_3_0";  // of override files that are compiled
-    static std::vector<ShaderOverrideRecord*>& Templates() { return VertexShaderTemplates; }
+    static TemplateList& Templates() { return VertexShaderTemplates; }
     static std::vector<ShaderOverrideRecord*>& LiveRecords() { return VertexShaderRecords; }
     static Wrapper*& Current() { return CurrentVSWrapper; }
     static HRESULT Create(IDirect3DDevice9* device, const DWORD* code, IDirect3DVertexShader9** shader) {
@@ -34,7 +34,7 @@ struct ShaderKindTraits<IDirect3DPixelShader9> {
     using Wrapper = FakePixelShader9;
     static constexpr const char* ScriptName = PixelShaderScriptName;
     static constexpr const char* Profile = "ps_3_0";
-    static std::vector<ShaderOverrideRecord*>& Templates() { return PixelShaderTemplates; }
+    static TemplateList& Templates() { return PixelShaderTemplates; }
     static std::vector<ShaderOverrideRecord*>& LiveRecords() { return PixelShaderRecords; }
     static Wrapper*& Current() { return CurrentPSWrapper; }
     static HRESULT Create(IDirect3DDevice9* device, const DWORD* code, IDirect3DPixelShader9** shader) {

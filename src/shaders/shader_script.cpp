@@ -6,8 +6,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 
-#include "base/frame_clock.h"
+#include "base/folder_watch.h"
 #include "base/load_directory.h"
 
 extern "C" {
@@ -63,29 +64,55 @@ int LoadAndRun(lua_State* L) {
     return 0;
 }
 
-constexpr uint32_t ScriptCheckPeriod = 1000;  // milliseconds an existence answer is kept
-
-// The last answer for one script name, with where it was asked.
+// The last answer for one script name, with the folder it is about: the load folder, or the
+// current folder as the system gives it (kept as read, so that the question compares it as is).
+// Fixed buffers, the answers beside their lock and the folders after them: a question that
+// finds its answer kept touches little memory and allocates nothing.
 struct ScriptCheck {
-    std::string Folder, Path;
-    uint32_t CheckedAt = 0;
+    bool Valid = false;  // kept: the folder was watched when it was looked at
     bool Exists = false;
-    bool Valid = false;
+    bool ByLoadFolder = false;
+    uint32_t Changes = 0;  // the folder watch's count before the look
+    DWORD CurrentLength = 0;
 };
-ScriptCheck ScriptChecks[2];  // the vertex and the pixel script
+struct ScriptFolders {
+    wchar_t Current[MAX_PATH + 1] = L"";
+    char Load[LoadPathSize] = "";
+};
+struct ScriptChecks {
+    SRWLOCK Lock = SRWLOCK_INIT;
+    ScriptCheck Answers[2];  // the vertex and the pixel script
+    ScriptFolders Folders[2];
+} Checks;
 
-ScriptCheck* CheckSlotOf(const char* scriptName) {
-    if (!scriptName) return nullptr;
-    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return &ScriptChecks[0];
-    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return &ScriptChecks[1];
-    return nullptr;
+class ChecksLockScope {
+public:
+    ChecksLockScope() { AcquireSRWLockExclusive(&Checks.Lock); }
+    ~ChecksLockScope() { ReleaseSRWLockExclusive(&Checks.Lock); }
+    ChecksLockScope(const ChecksLockScope&) = delete;
+    ChecksLockScope& operator=(const ChecksLockScope&) = delete;
+};
+
+// The slot of Checks for the script, or -1.
+int CheckSlotOf(const char* scriptName) {
+    if (!scriptName) return -1;
+    if (std::strcmp(scriptName, VertexShaderScriptName) == 0) return 0;
+    if (std::strcmp(scriptName, PixelShaderScriptName) == 0) return 1;
+    return -1;
 }
 
-std::string CurrentFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return std::string();
-    return std::string(folder, length);
+// The load folder is terminated within its buffer (checked before).
+bool SameFolder(const ScriptCheck& check, const ScriptFolders& folders, const wchar_t* current,
+                DWORD currentLength) {
+    if (check.ByLoadFolder != GetCurDirAtLoad) return false;
+    if (GetCurDirAtLoad) return std::strcmp(folders.Load, LoadDirectory) == 0;
+    return check.CurrentLength == currentLength && std::wmemcmp(folders.Current, current, currentLength) == 0;
+}
+
+// The current folder in the code page of the ANSI file functions.
+bool AnsiFolder(const wchar_t* folder, char* ansi, int size) {
+    const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    return WideCharToMultiByte(codePage, 0, folder, -1, ansi, size, nullptr, nullptr) > 0;
 }
 
 // Lua 5.1 turns numbers into integers with a rounding trick that needs double precision, and
@@ -143,29 +170,47 @@ bool ShaderScriptExists(const char* scriptName) {
 }
 
 bool ShaderScriptPresent(const char* scriptName) {
-    ScriptCheck* check = CheckSlotOf(scriptName);
-    if (!check) return ShaderScriptExists(scriptName);
-    try {
-        std::string folder = CurrentFolder(), path;
-        if (!ShaderScriptPath(scriptName, path)) return false;
-        uint32_t now = FrameClock();
-        if (check->Valid && check->Folder == folder && check->Path == path &&
-            MillisecondsSince(check->CheckedAt, now) < ScriptCheckPeriod)
-            return check->Exists;
-        check->Exists = IsFileAt(path);
-        check->Folder = std::move(folder);
-        check->Path = std::move(path);
-        check->CheckedAt = now;
-        check->Valid = true;
-        return check->Exists;
-    } catch (...) {
-        check->Valid = false;
-        return ShaderScriptExists(scriptName);
+    const int slot = CheckSlotOf(scriptName);
+    if (slot < 0) return ShaderScriptExists(scriptName);
+    // The folder the script's name is found in: the load folder, or the current one.
+    wchar_t current[MAX_PATH + 1];
+    DWORD currentLength = 0;
+    current[0] = L'\0';
+    if (GetCurDirAtLoad) {
+        size_t length = strnlen(LoadDirectory, LoadPathSize);
+        if (length == 0 || length == static_cast<size_t>(LoadPathSize)) return false;  // no path, as ShaderScriptPath
+    } else {
+        currentLength = GetCurrentDirectoryW(MAX_PATH + 1, current);
+        if (currentLength == 0 || currentLength > MAX_PATH) return ShaderScriptExists(scriptName);
     }
+
+    ChecksLockScope lock;
+    ScriptCheck* check = &Checks.Answers[slot];
+    ScriptFolders& folders = Checks.Folders[slot];
+    if (check->Valid && check->Changes == FolderChanges() && SameFolder(*check, folders, current, currentLength))
+        return check->Exists;
+    char ansi[2 * MAX_PATH + 2];
+    const char* folder = LoadDirectory;
+    if (!GetCurDirAtLoad) folder = AnsiFolder(current, ansi, sizeof ansi) ? ansi : nullptr;
+    uint32_t changes = 0;
+    const bool watched = folder && WatchFolder(folder, changes);
+    const bool exists = ShaderScriptExists(scriptName);
+    if (GetCurDirAtLoad) {
+        std::memcpy(folders.Load, LoadDirectory, sizeof folders.Load);
+    } else {
+        std::wmemcpy(folders.Current, current, currentLength);
+    }
+    check->CurrentLength = currentLength;
+    check->ByLoadFolder = GetCurDirAtLoad;
+    check->Changes = changes;
+    check->Exists = exists;
+    check->Valid = watched;
+    return exists;
 }
 
 void ForgetShaderScriptChecks() {
-    for (ScriptCheck& check : ScriptChecks) check.Valid = false;
+    ChecksLockScope lock;
+    for (ScriptCheck& check : Checks.Answers) check.Valid = false;
 }
 
 bool RunShaderScript(const char* scriptName, const char* text, size_t size, std::string& scriptText) {

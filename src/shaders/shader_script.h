@@ -14,11 +14,15 @@ bool ShaderScriptPath(const char* scriptName, std::string& path);
 // without scripts pays nothing for them.
 bool ShaderScriptExists(const char* scriptName);
 
-// ShaderScriptExists as the pipeline asks it for every created shader: under Wine a lookup of
-// a missing file costs more than creating the shader, and games create thousands while
-// loading, so an answer is kept for up to a second for the same folder and path. A script
-// added while the game runs is seen by the shaders created a second later; its content is
-// still read anew at every run.
+// ShaderScriptExists as the pipeline asks it for every created shader. Under Wine a lookup of
+// a missing file costs several times a shader's creation, and games create thousands while
+// loading, so the answer is kept while a watch on the script's folder reports no change to the
+// names in it. A script made, removed or renamed is seen by the first question after the
+// system reported the change to the watch's thread (which wakes for nothing else); only in the
+// moment between the change and the thread's wake-up (a fraction of a millisecond) can a
+// question still get the answer from before. A removed script that is still taken as present
+// gives no text, and the content is read anew at every run, so removals and changes are exact.
+// Where no watch can be had, every question looks.
 bool ShaderScriptPresent(const char* scriptName);
 
 // Drops the kept answers, so that the next question looks at the folder again.

@@ -103,7 +103,8 @@ TEST_F(WineDeviceReset, AResetTheRuntimeRefusesStillMakesTheResourcesAgain) {
 // A shader replaced from its override file before a Reset that empties the live lists still
 // draws with its replacement once the game binds it again.
 TEST_F(WineDeviceReset, AReplacedShaderStillDrawsWithItsReplacementAfterAReset) {
-    SavedValue<std::vector<ShaderOverrideRecord*>> templates{PixelShaderTemplates}, records{PixelShaderRecords};
+    SavedValue<TemplateList> templates{PixelShaderTemplates};
+    SavedValue<std::vector<ShaderOverrideRecord*>> records{PixelShaderRecords};
     SavedValue<int32_t> clearShaders{ClearShaders}, method{OverrideMethod};
     PixelShaderTemplates.clear();
     PixelShaderRecords.clear();

@@ -17,7 +17,7 @@ struct Expected {
 };
 
 // What each template shows, by its file name; the platform's listing order is its own.
-std::map<std::string, const ShaderOverrideRecord*> ByName(const std::vector<ShaderOverrideRecord*>& list,
+std::map<std::string, const ShaderOverrideRecord*> ByName(const TemplateList& list,
                                                           const std::string& folder) {
     std::map<std::string, const ShaderOverrideRecord*> byName;
     for (const ShaderOverrideRecord* record : list) {
@@ -39,7 +39,7 @@ TEST(OverrideFileScan, EveryOverrideFileBecomesATemplateNamedByItsFile) {
 
     const bool useAsm = UseAsm;
     UseAsm = false;
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     std::string pattern = dir.PathOf("VertexShaders\\*.txt");
     EnumerateOverrideFiles(pattern.c_str(), list, 7, 42);
     UseAsm = useAsm;
@@ -70,7 +70,7 @@ TEST(OverrideFileScan, EveryOverrideFileBecomesATemplateNamedByItsFile) {
 TEST(OverrideFileScan, AMissingOrEmptyFolderAddsNothing) {
     TempDir dir;
     dir.MakeDir("empty");
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     for (const std::string& pattern : {dir.PathOf("missing\\*.txt"), dir.PathOf("empty\\*.txt")}) {
         EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);
     }
@@ -84,7 +84,7 @@ TEST(OverrideFileScan, ARelativePatternGivesRelativePaths) {
     dir.MakeDir("ShaderOverride\\PixelShaders");
     dir.Write("ShaderOverride\\PixelShaders\\1A2B3C4D.txt", "ps_2_0\n");
     CurrentDir inDir(dir.Path());
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     EnumerateOverrideFiles(PixelOverrideRelativePattern, list, -1, -1);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_STREQ(list[0]->Path, ".\\ShaderOverride\\PixelShaders\\1A2B3C4D.txt");
@@ -108,11 +108,11 @@ TEST(OverrideFileScan, OutOfMemoryClosesTheSearchAndLeavesNothingBehind) {
     dir.Write(folder + "\\1A2B3C4D.txt", "vs_2_0\n");
     dir.Write(folder + "\\0000ABCD.txt", "vs_2_0\n");
     const std::string pattern = dir.PathOf(folder + "\\*.txt");
-    std::vector<ShaderOverrideRecord*> list;
+    TemplateList list;
     EnumerateOverrideFiles(pattern.c_str(), list, -1, -1);  // whatever the platform keeps after a first search
     ASSERT_EQ(list.size(), 2u);
     DestroyTemplates(list);
-    std::vector<ShaderOverrideRecord*>().swap(list);
+    list = TemplateList();
     for (long n = 0;; ++n) {
         SCOPED_TRACE(n);
         const long before = LiveAllocations;
@@ -125,7 +125,7 @@ TEST(OverrideFileScan, OutOfMemoryClosesTheSearchAndLeavesNothingBehind) {
         });
         const HANDLE nextAfter = NextHandle();
         DestroyTemplates(list);
-        std::vector<ShaderOverrideRecord*>().swap(list);  // its capacity is no leak
+        list = TemplateList();  // its capacity is no leak
         const long after = LiveAllocations;
         EXPECT_EQ(nextAfter, next) << "a handle of the search is still open";
         EXPECT_EQ(after, before);

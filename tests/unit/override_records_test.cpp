@@ -357,3 +357,44 @@ TEST(LiveRecordList, RemovalTakesTheMatchingRecordAndASearchForAnUnlistedShaderC
     delete all[0];
     delete all[2];
 }
+
+// The templates of a CRC are found in list order, whatever order the CRCs were listed in, and
+// the search stops at the first one taken.
+TEST(TemplateList, TheTemplatesOfACrcAreVisitedInListOrderUntilOneIsTaken) {
+    const uint32_t crcs[] = {0x50u, 0x10u, 0xFFFFFFFFu, 0x50u, 0x0u, 0x10u, 0x50u};
+    TemplateList list;
+    std::vector<ShaderOverrideRecord*> made;
+    for (uint32_t crc : crcs) {
+        made.push_back(new ShaderOverrideRecord(nullptr, 0, -1, crc, "T", true));
+        list.push_back(made.back());
+    }
+    EXPECT_EQ(std::vector<ShaderOverrideRecord*>(list.begin(), list.end()), made);
+
+    const struct {
+        uint32_t crc;
+        std::vector<size_t> positions;
+    } cases[] = {{0x50u, {0, 3, 6}}, {0x10u, {1, 5}}, {0xFFFFFFFFu, {2}}, {0x0u, {4}}, {0x11u, {}}, {0x4Fu, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crc);
+        std::vector<ShaderOverrideRecord*> expected;
+        for (size_t position : c.positions) expected.push_back(made[position]);
+        std::vector<ShaderOverrideRecord*> visited;
+        EXPECT_FALSE(list.ForEachMatching(c.crc, [&](ShaderOverrideRecord* record) {
+            visited.push_back(record);
+            return false;
+        }));
+        EXPECT_EQ(visited, expected);
+        if (expected.empty()) continue;
+        // Taking the first ends the search there.
+        visited.clear();
+        EXPECT_TRUE(list.ForEachMatching(c.crc, [&](ShaderOverrideRecord* record) {
+            visited.push_back(record);
+            return true;
+        }));
+        EXPECT_EQ(visited, std::vector<ShaderOverrideRecord*>{expected[0]});
+    }
+
+    DestroyTemplates(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.ForEachMatching(0x50u, [](ShaderOverrideRecord*) { return true; }));
+}

@@ -13,6 +13,7 @@
 #include "base/load_directory.h"
 #include "base/wrapper_protocol.h"
 #include "device_fixture.h"
+#include "folder_report.h"
 #include "refusal_leftovers.h"
 #include "saved_value.h"
 #include "settings/shader_sections.h"
@@ -133,8 +134,8 @@ protected:
 
     void SetUp() override {
         DeviceTest::SetUp();
-        for (auto* list : {&VertexShaderTemplates, &PixelShaderTemplates, &VertexShaderRecords, &PixelShaderRecords})
-            list->clear();
+        for (auto* list : {&VertexShaderTemplates, &PixelShaderTemplates}) list->clear();
+        for (auto* list : {&VertexShaderRecords, &PixelShaderRecords}) list->clear();
         // Room made now is no allocation of a measured creation.
         for (auto* list : {&VertexShaderRecords, &PixelShaderRecords}) list->reserve(16);
         // As the settings load makes them, with samplers that tell them apart.
@@ -211,8 +212,8 @@ protected:
         Kind::Templates().push_back(record);
         return record;
     }
-    // The pipeline keeps its answer on a script's presence for a second: a test that adds or
-    // removes one asks it to look again.
+    // The pipeline keeps its answer on a script's presence until the folder's change is
+    // reported: a test that adds or removes one asks it to look again at once.
     void WriteScript(const std::string& script) {
         dir.Write(Kind::Script, script);
         ForgetShaderScriptChecks();
@@ -255,8 +256,8 @@ protected:
     int liveAtStart = 0;
 
 private:
-    SavedValue<std::vector<ShaderOverrideRecord*>> vertexTemplates{VertexShaderTemplates};
-    SavedValue<std::vector<ShaderOverrideRecord*>> pixelTemplates{PixelShaderTemplates};
+    SavedValue<TemplateList> vertexTemplates{VertexShaderTemplates};
+    SavedValue<TemplateList> pixelTemplates{PixelShaderTemplates};
     SavedValue<std::vector<ShaderOverrideRecord*>> vertexRecords{VertexShaderRecords};
     SavedValue<std::vector<ShaderOverrideRecord*>> pixelRecords{PixelShaderRecords};
     SavedValue<ShaderOverrideRecord*> autoVS{AutoVSTemplate}, autoPS{AutoPSTemplate}, dautoPS{DAutoPSTemplate};
@@ -449,6 +450,41 @@ TYPED_TEST(ShaderCreationTest, TheScriptsTextServesWhenNoCandidateBuilds) {
         EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
         DestroyTemplates(TypeParam::Templates());
     }
+}
+
+// A script made while the game runs serves the first shader created after its report, a
+// changed one gives its new text to the very next, and a removed one serves none after its
+// report: each creation runs the script as it is then.
+TYPED_TEST(ShaderCreationTest, AScriptMadeChangedOrRemovedWhileTheGameRunsServesTheNextCreation) {
+    const std::string folder = CurrentFolderName();
+    const std::vector<DWORD> game = this->Code(3);
+    // The replacement's code of the next creation, or the game's own without one.
+    auto created = [&] {
+        auto* shader = this->Create(this->device, game);
+        if (!shader) return std::vector<DWORD>();
+        const ShaderOverrideRecord* record = this->WrapperOf(shader)->Record;
+        std::vector<DWORD> code = record ? this->ReplacementCode(record) : this->CodeOf(shader);
+        shader->Release();
+        return code;
+    };
+    ForgetShaderScriptChecks();
+    EXPECT_EQ(created(), game);
+
+    uint32_t count = 0;
+    ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+    this->dir.Write(TypeParam::Script, ReturningScript(ShaderSource<TypeParam>(60)));
+    ASSERT_TRUE(ChangeReported(folder, count));
+    EXPECT_EQ(created(), this->Code(60));
+
+    this->dir.Write(TypeParam::Script, ReturningScript(ShaderSource<TypeParam>(61)));  // no name changes
+    EXPECT_EQ(created(), this->Code(61));
+
+    ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+    DeleteFileA(this->dir.PathOf(TypeParam::Script).c_str());
+    ASSERT_TRUE(ChangeReported(folder, count));
+    EXPECT_EQ(created(), game);
+    EXPECT_EQ(this->ScriptRuns(), 2);
+    EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
 }
 
 // The disassembly is made only for the script or for the alternate identity; a template of

@@ -6,10 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
-#include "base/frame_clock.h"
 #include "base/load_directory.h"
+#include "folder_report.h"
 #include "saved_value.h"
 #include "temp_dir.h"
 
@@ -160,37 +161,90 @@ TEST(UsePresMarker, TheLastSevenCharactersWithoutRegardToCase) {
 }
 }  // namespace
 
-namespace {
-uint32_t FakeNow = 0;
-uint32_t FakeClock() { return FakeNow; }
-}  // namespace
-
-// Creations ask for the script at every shader; the folder is looked at again only after a
-// second, or when the folder or the path changed.
-TEST_F(ShaderScript, ThePresenceOfAScriptIsLookedAtAgainAfterASecond) {
-    ClockFunction savedClock = FrameClock;
-    FrameClock = FakeClock;
-    FakeNow = 0xFFFFFF00u;  // the kept answer survives the clock's wrap too
+// A script made, changed, removed or renamed, or a folder of its name, is seen by the first
+// question after the change was reported; the kept answer is never older than that.
+TEST_F(ShaderScript, EveryChangeToTheScriptsNameIsSeenByTheNextQuestionAfterItsReport) {
+    const std::string folder = CurrentFolderName();
+    const std::string script = dir.PathOf(PixelShaderScriptName);
+    const std::string moved = dir.PathOf("moved.lua");
+    auto write = [&](const char* text) { return [&, text] { dir.Write(PixelShaderScriptName, text); }; };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool present;
+    } steps[] = {
+        {"made", write("return 1"), true},
+        {"removed", [&] { DeleteFileA(script.c_str()); }, false},
+        {"a folder of its name", [&] { CreateDirectoryA(script.c_str(), nullptr); }, false},
+        {"the folder removed", [&] { RemoveDirectoryA(script.c_str()); }, false},
+        {"made again", write("return 2"), true},
+        {"renamed away", [&] { MoveFileA(script.c_str(), moved.c_str()); }, false},
+        {"renamed back", [&] { MoveFileA(moved.c_str(), script.c_str()); }, true},
+    };
     ForgetShaderScriptChecks();
-
     EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
-    dir.Write(PixelShaderScriptName, "return 'mov oC0, c0 text'");
-    FakeNow += 999;
-    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));  // kept
-    EXPECT_TRUE(ShaderScriptExists(PixelShaderScriptName));    // the plain question looks
-    FakeNow += 1;
-    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));  // the kept answer
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        uint32_t count = 0;
+        ASSERT_TRUE(WatchFolder(folder.c_str(), count));
+        s.change();
+        ASSERT_TRUE(ChangeReported(folder, count));
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), s.present);
+    }
+    DeleteFileA(script.c_str());
+    ForgetShaderScriptChecks();
+}
 
-    // Another current folder is another question.
+// Another folder is looked at at once, and so is the first again: its changes while the other
+// was current are not missed.
+TEST_F(ShaderScript, AnotherFolderIsLookedAtAtOnceAndTheFirstAgainOnReturn) {
+    ForgetShaderScriptChecks();
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
     TempDir other;
+    other.Write(PixelShaderScriptName, "return 1");
     {
         CurrentDir inOther(other.Path());
-        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        dir.Write(PixelShaderScriptName, "return 2");  // in the folder no longer current
     }
     EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
-
+    {
+        CurrentDir inOther(other.Path());
+        EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    }
     ForgetShaderScriptChecks();
-    FrameClock = savedClock;
+}
+
+// With GetCurDirAtLoad the load folder is the one watched, whatever folder is current; a load
+// folder that does not exist (yet) cannot be watched and is looked at every time.
+TEST_F(ShaderScript, TheLoadFoldersScriptIsWatchedOrLookedAtEveryTime) {
+    TempDir load;
+    GetCurDirAtLoad = true;
+    const std::string missing = load.PathOf("later");
+    for (const std::string& folder : {load.Path(), missing}) {
+        SCOPED_TRACE(folder);
+        std::snprintf(LoadDirectory, LoadPathSize, "%s", folder.c_str());
+        ForgetShaderScriptChecks();
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        dir.Write(PixelShaderScriptName, "return 1");  // the current folder's is not the one
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        DeleteFileA(dir.PathOf(PixelShaderScriptName).c_str());
+    }
+    // The missing folder comes, with a script: seen by the next question, without any report.
+    load.MakeDir("later");
+    load.Write("later\\" + std::string(PixelShaderScriptName), "return 1");
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    // The watched load folder reports its script.
+    std::snprintf(LoadDirectory, LoadPathSize, "%s", load.Path().c_str());
+    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    uint32_t count = 0;
+    ASSERT_TRUE(WatchFolder(load.Path().c_str(), count));
+    load.Write(PixelShaderScriptName, "return 1");
+    ASSERT_TRUE(ChangeReported(load.Path(), count));
+    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+    ForgetShaderScriptChecks();
 }
 
 // Direct3D leaves the FPU at single precision after CreateDevice; a script that walks SText

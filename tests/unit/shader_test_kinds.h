@@ -24,7 +24,7 @@ struct VertexKind {
     static constexpr const char* Script = VertexShaderScriptName;
     static constexpr const char* CreateName = "CreateVertexShader";
     static constexpr const char* SetName = "SetVertexShader";
-    static std::vector<ShaderOverrideRecord*>& Templates() { return VertexShaderTemplates; }
+    static TemplateList& Templates() { return VertexShaderTemplates; }
     static std::vector<ShaderOverrideRecord*>& Records() { return VertexShaderRecords; }
     static Wrapper*& Current() { return CurrentVSWrapper; }
     static HRESULT Create(IDirect3DDevice9* device, const DWORD* code, Shader** shader) {
@@ -45,7 +45,7 @@ struct PixelKind {
     static constexpr const char* Script = PixelShaderScriptName;
     static constexpr const char* CreateName = "CreatePixelShader";
     static constexpr const char* SetName = "SetPixelShader";
-    static std::vector<ShaderOverrideRecord*>& Templates() { return PixelShaderTemplates; }
+    static TemplateList& Templates() { return PixelShaderTemplates; }
     static std::vector<ShaderOverrideRecord*>& Records() { return PixelShaderRecords; }
     static Wrapper*& Current() { return CurrentPSWrapper; }
     static HRESULT Create(IDirect3DDevice9* device, const DWORD* code, Shader** shader) {
