@@ -95,7 +95,7 @@ protected:
     ULONG factoryCount = 0;
 
 private:
-    SavedValue<std::vector<ShaderOverrideRecord*>> templates{Kind::Templates()};
+    SavedValue<TemplateList> templates{Kind::Templates()};
     SavedValue<int32_t> method{OverrideMethod};
 };
 
