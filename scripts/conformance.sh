@@ -204,7 +204,8 @@ for f in "${files[@]}"; do
     if [ "$mode" = wine ]; then
       wine_executed=$n
     else
-      new=$(comm -23 "$dir/failures.txt" "$work/run/$f-wine/failures.txt" | by_list 0)
+      added=$(comm -23 "$dir/failures.txt" "$work/run/$f-wine/failures.txt")
+      new=$(by_list 0 <<<"$added")
       if [ -n "$new" ]; then
         [ "$result" != ok ] || result="$(wc -l <<<"$new") new failure line(s)"
         report+="$f: failure lines that neither Wine's d3d9 alone nor the expected differences have:"$'\n'
@@ -215,10 +216,11 @@ for f in "${files[@]}"; do
         result="executed $n, more than 1% below $wine_executed"
         failed=1
       fi
-      seen=$(by_list 1 <"$dir/failures.txt" | awk -F': ' '{ print $1 }' | sort -u | paste -sd' ')
-      [ -z "$seen" ] || report+="$f: expected differences seen: $seen"$'\n'
+      seen=$(by_list 1 <<<"$added" | awk -F': ' '{ print $1 }' | sort -u | paste -sd' ')
+      [ -z "$seen" ] || report+="$f: listed differences seen: $seen"$'\n'
       gone=$(comm -13 "$dir/failures.txt" "$work/run/$f-wine/failures.txt")
-      [ -z "$gone" ] || report+="$f: failing on Wine's d3d9 alone only:"$'\n'$(sed 's/^/  /' <<<"$gone")$'\n'
+      [ -z "$gone" ] || [ "$result" = CRASH ] ||
+        report+="$f: failing on Wine's d3d9 alone only:"$'\n'$(sed 's/^/  /' <<<"$gone")$'\n'
     fi
     table+=$'\n'$(printf '%-10s %-8s %9s %8s %7s %5s %5ss  %s' "$f" "$mode" "$n" "$nfail" "$skipped" "$todo" "$seconds" "$result")
   done
