@@ -213,7 +213,7 @@ for f in "${files[@]}"; do
         failed=1
       fi
       if [ "$n" != - ] && [ "$wine_executed" != - ] && [ "$n" -lt $((wine_executed * 99 / 100)) ]; then
-        result="executed $n, more than 1% below $wine_executed"
+        result="$([ "$result" = ok ] || echo "$result; ")executed $n, more than 1% below $wine_executed"
         failed=1
       fi
       seen=$(by_list 1 <<<"$added" | awk -F': ' '{ print $1 }' | sort -u | paste -sd' ')
