@@ -6,7 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-pkgs=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth cmake ninja-build libsimpleini-dev googletest libz-mingw-w64-dev)
+# xz-utils: the wine source tarball of the conformance tests (scripts/conformance.sh).
+pkgs=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth cmake ninja-build libsimpleini-dev googletest libz-mingw-w64-dev xz-utils)
 
 need_install=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
