@@ -1,5 +1,6 @@
 #include "records/override_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 TemplateList VertexShaderTemplates;
@@ -69,14 +70,11 @@ bool InsertLiveRecord(std::vector<ShaderOverrideRecord*>& list, ShaderOverrideRe
     return true;
 }
 
-ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, IUnknown* gameShader) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if ((*it)->GameShader != gameShader) continue;
-        ShaderOverrideRecord* record = *it;
-        list.erase(it);
-        return record;
-    }
-    return nullptr;
+bool RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, const ShaderOverrideRecord* record) {
+    auto it = std::find(list.begin(), list.end(), record);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
 }
 
 void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list) { list.clear(); }

@@ -19,8 +19,12 @@ constexpr int OverrideIdSize = 8;  // characters of an override file's name that
 // replacement. Registers and stages of -1 mean none.
 struct ShaderOverrideRecord {
     char* Path = nullptr;                  // own copy, or none (replacements made from script text)
-    IUnknown* GameShader = nullptr;        // live records: the game's shader, no reference; list key
-    IUnknown* ReplacementShader = nullptr; // one reference; or the game's own shader, without one
+    // Live records: the game's shader and its replacement, the list key being the game's. The
+    // game holds the one its wrapper wraps, the record the other: the replacement's creation
+    // reference, or with OverrideMethod 0 the game's shader's (the wrapper's last release lets
+    // it go). Without a replacement ReplacementShader is the game's shader, without a reference.
+    IUnknown* GameShader = nullptr;
+    IUnknown* ReplacementShader = nullptr;
     IDirect3DVertexShader9* PairedVertexShader = nullptr;  // live pixel records, one reference
     int32_t DefSampler = -1;
     int32_t DefViewSizeConst = -1;
@@ -119,11 +123,13 @@ extern ShaderOverrideRecord* DAutoPSTemplate;
 // when a record with the same GameShader comes first.
 bool InsertLiveRecord(std::vector<ShaderOverrideRecord*>& list, ShaderOverrideRecord* record);
 
-// Takes the first record whose GameShader is gameShader out of the list (the others keep their
-// order) and returns it; NULL, changing nothing, when there is none.
-ShaderOverrideRecord* RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, IUnknown* gameShader);
+// Takes this very record out of the list, the others keeping their order; false, changing
+// nothing, when it is not listed (a Reset dropped it, or a newer record took its place). A
+// search by GameShader could meet another record: the runtime gives a freed shader's address out
+// again.
+bool RemoveLiveRecord(std::vector<ShaderOverrideRecord*>& list, const ShaderOverrideRecord* record);
 
-// Empties a live list without destroying its records (their wrappers still hold them).
+// Empties a live list without destroying its records (their wrappers own them).
 void ClearLiveRecords(std::vector<ShaderOverrideRecord*>& list);
 
 // Destroys every template of the list and empties it.

@@ -1,12 +1,28 @@
 #include "shaders/shader_wrappers.h"
 
-#include <algorithm>
-
 #include "base/wrapper_protocol.h"
 #include "shaders/shader_kinds.h"
 
 FakeVertexShader9* CurrentVSWrapper = nullptr;
 FakePixelShader9* CurrentPSWrapper = nullptr;
+
+namespace {
+// A wrapper's last release freed gone, the object it wrapped: its record leaves the list and goes
+// with what it holds.
+void DestroyWrappersRecord(std::vector<ShaderOverrideRecord*>& list, ShaderOverrideRecord* record, IUnknown* gone) {
+    // Found by identity, listed or not: a Reset may have dropped it, and another record may be
+    // listed under its game shader's address since the runtime gave that address out again.
+    RemoveLiveRecord(list, record);
+    // The game's reference was gone's, and the record's destruction must not release gone again.
+    // With OverrideMethod 0 gone was the replacement, and the game's shader, which only the
+    // record held, goes too; without a replacement, gone was the game's shader itself.
+    if (record->ReplacementShader == gone) {
+        record->ReplacementShader = nullptr;
+        if (record->GameShader != gone) record->GameShader->Release();
+    }
+    delete record;  // the replacement (when the game did not hold it) and the paired vertex shader
+}
+}  // namespace
 
 template <class I>
 HRESULT STDMETHODCALLTYPE ShaderWrapper<I>::QueryInterface(REFIID riid, void** ppvObj) {
@@ -29,21 +45,7 @@ ULONG STDMETHODCALLTYPE ShaderWrapper<I>::Release() {
     ULONG count = inner->Release();
     if (count != 0) return count;
 
-    // With OverrideMethod 0 Inner was the replacement that the record names, and it is gone
-    // now: the record, which stays listed, must not name it. Checked before the walk below,
-    // which may destroy that record.
-    if (Record && Record->ReplacementShader == inner) Record->ReplacementShader = nullptr;
-    // The first record keyed by Inner, and only when it is this wrapper's own: after the
-    // runtime gave a freed shader's address to a new one, the record listed under that key
-    // belongs to the newer wrapper.
-    std::vector<ShaderOverrideRecord*>& list = Traits::LiveRecords();
-    auto keyed = std::find_if(list.begin(), list.end(),
-                              [inner](const ShaderOverrideRecord* r) { return r->GameShader == inner; });
-    if (Record && keyed != list.end() && *keyed == Record) {
-        list.erase(keyed);
-        delete Record;
-    }
-
+    if (Record) DestroyWrappersRecord(Traits::LiveRecords(), Record, inner);
     auto* self = static_cast<typename Traits::Wrapper*>(this);
     if (Traits::Current() == self) Traits::Current() = nullptr;
     delete self;

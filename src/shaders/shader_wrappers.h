@@ -7,7 +7,7 @@
 
 // The wrappers the game receives for the vertex and pixel shaders it creates. Each forwards
 // to Inner (the game's shader, or with OverrideMethod 0 its replacement) and keeps no count of
-// its own; at the last Release it destroys the live record whose GameShader is Inner.
+// its own; it owns its live record, which goes with it at the last Release.
 class FakeVertexShader9;
 class FakePixelShader9;
 
@@ -23,7 +23,7 @@ public:
     using Interface = I;
 
     I* Inner;
-    ShaderOverrideRecord* Record;  // the live record made for this shader, or NULL; not owned
+    ShaderOverrideRecord* Record;  // the live record made for this shader, or NULL; owned
 
     ShaderWrapper(I* inner, ShaderOverrideRecord* record) : Inner(inner), Record(record) {}
     ShaderWrapper(const ShaderWrapper&) = delete;
@@ -33,8 +33,9 @@ public:
     // reference; every other identifier is Inner's to answer.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObj) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
-    // At zero: destroys the first live record of its kind keyed by Inner, clears the
-    // current-wrapper global that names this wrapper, and deletes the wrapper.
+    // At zero: takes its record out of the live list when it stands there and destroys it
+    // with the shaders it holds, clears the current-wrapper global that names this wrapper,
+    // and deletes the wrapper.
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT STDMETHODCALLTYPE GetFunction(void* pData, UINT* pSizeOfData) override;

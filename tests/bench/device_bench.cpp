@@ -103,8 +103,9 @@ FakeDevice* WrapDevice(IDirect3DDevice9* device) {
 // preset constant, the stereo parameter texture's stage; the vertex record checks its
 // texture and has one vertex rule whose point the draw's first vertex misses.
 struct ReplacedShaders {
-    ShaderOverrideRecord vs{nullptr, 257, -1, 0, "benchvs", true};
-    ShaderOverrideRecord ps{nullptr, 0, -1, 0, "benchps", true};
+    // Owned by the wrappers, as the system's records are: they go with the wrappers' last release.
+    ShaderOverrideRecord& vs = *new ShaderOverrideRecord(nullptr, 257, -1, 0, "benchvs", true);
+    ShaderOverrideRecord& ps = *new ShaderOverrideRecord(nullptr, 0, -1, 0, "benchps", true);
     VBRule* rule = new VBRule();
     FakeVertexShader9* vsWrapper;
     FakePixelShader9* psWrapper;

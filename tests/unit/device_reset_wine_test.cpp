@@ -148,10 +148,9 @@ TEST_F(WineDeviceReset, AReplacedShaderStillDrawsWithItsReplacementAfterAReset) 
     device->SetPixelShader(shader);  // a Reset unbinds everything
     EXPECT_EQ(DrawAndReadBack(device), 0xFFFF0000u);
 
-    // Dropped from its list, the record outlives its wrapper; it holds the replacement.
+    // Dropped from its list, the record still goes with its wrapper, and the replacement with it.
     device->SetPixelShader(nullptr);
-    shader->Release();
-    delete record;
+    EXPECT_EQ(shader->Release(), 0u);
     DestroyTemplates(PixelShaderTemplates);
     ExpectLastReleaseFrees(device, factoryCount);
 }

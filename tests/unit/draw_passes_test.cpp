@@ -142,8 +142,9 @@ protected:
         calls.push_back({"SetSamplerState", {stage, D3DSAMP_MAXMIPLEVEL, 1}});
     }
 
-    ShaderOverrideRecord vsRecord{nullptr, -1, -1, 0, "vs", true};
-    ShaderOverrideRecord psRecord{nullptr, -1, -1, 0, "ps", true};
+    // Owned by the wrappers, which TearDown releases for the last time.
+    ShaderOverrideRecord& vsRecord = *new ShaderOverrideRecord(nullptr, -1, -1, 0, "vs", true);
+    ShaderOverrideRecord& psRecord = *new ShaderOverrideRecord(nullptr, -1, -1, 0, "ps", true);
     FakeVertexShader9* vsWrapper = nullptr;
     FakePixelShader9* psWrapper = nullptr;
     IDirect3DTexture9* wTexture = nullptr;

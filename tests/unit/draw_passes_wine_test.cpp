@@ -39,7 +39,8 @@ struct WineDrawPasses : ::testing::Test {
     FakeObject* factory = nullptr;
     IDirect3DDevice9* device = nullptr;
     FakePixelShader9* wrapper = nullptr;  // holds the replacement's only reference
-    ShaderOverrideRecord record{nullptr, -1, -1, 0, "wine", true};
+    // The wrapper's once it is made: its last release destroys the record.
+    ShaderOverrideRecord& record = *new ShaderOverrideRecord(nullptr, -1, -1, 0, "wine", true);
     float savedPresets[PresetConstCount] = {};
 
     void SetUp() override {
@@ -60,7 +61,11 @@ struct WineDrawPasses : ::testing::Test {
     }
     void TearDown() override {
         CurrentPSWrapper = nullptr;
-        if (wrapper) wrapper->Release();
+        if (wrapper) {
+            wrapper->Release();
+        } else {
+            delete &record;
+        }
         if (device) device->Release();
         if (factory) factory->Release();
         if (window) DestroyWindow(window);

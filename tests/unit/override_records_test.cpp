@@ -333,20 +333,24 @@ TEST(LiveRecordList, InsertionKeepsAscendingUnsignedOrderAndRefusesAnEqualShader
     }
 }
 
-TEST(LiveRecordList, RemovalTakesTheMatchingRecordAndASearchForAnUnlistedShaderChangesNothing) {
+// Removal takes the very record given, not another listed under its game shader's address.
+TEST(LiveRecordList, RemovalTakesTheGivenRecordAndAnUnlistedOneChangesNothing) {
     std::vector<ShaderOverrideRecord*> list;
     for (uintptr_t address : {0x1000u, 0x2000u, 0x3000u, 0x4000u}) InsertLiveRecord(list, KeyedRecord(address));
     const std::vector<ShaderOverrideRecord*> all = list;
 
-    for (uintptr_t unlisted : {0x0u, 0x0FFFu, 0x2001u, 0x5000u}) {
-        EXPECT_EQ(RemoveLiveRecord(list, At(unlisted)), nullptr);
+    for (uintptr_t unlisted : {0x0u, 0x2000u, 0x5000u}) {
+        ShaderOverrideRecord* other = KeyedRecord(unlisted);
+        EXPECT_FALSE(RemoveLiveRecord(list, other));
         EXPECT_EQ(list, all);
+        delete other;
     }
 
-    EXPECT_EQ(RemoveLiveRecord(list, At(0x2000)), all[1]);
+    EXPECT_TRUE(RemoveLiveRecord(list, all[1]));
     EXPECT_EQ(list, (std::vector<ShaderOverrideRecord*>{all[0], all[2], all[3]}));
+    EXPECT_FALSE(RemoveLiveRecord(list, all[1]));
     delete all[1];
-    EXPECT_EQ(RemoveLiveRecord(list, At(0x4000)), all[3]);
+    EXPECT_TRUE(RemoveLiveRecord(list, all[3]));
     EXPECT_EQ(list, (std::vector<ShaderOverrideRecord*>{all[0], all[2]}));
     delete all[3];
 

@@ -553,13 +553,55 @@ TYPED_TEST(ShaderCreationTest, OverrideMethodAndARefusedReplacementDecideWhatThe
             EXPECT_EQ(TypeParam::Records(), std::vector<ShaderOverrideRecord*>{record});
             EXPECT_EQ(RefCount(gameShader), 1u);
 
+            // The record goes with the wrapper, and with it the shader the game did not hold.
             EXPECT_EQ(shader->Release(), 0u);
-            if (c.wrapsReplacement) {
-                // The record is keyed by the game's shader, which stays with it.
-                EXPECT_EQ(TypeParam::Records(), std::vector<ShaderOverrideRecord*>{record});
-                delete RemoveLiveRecord(TypeParam::Records(), gameShader);
-                gameShader->Release();
+            EXPECT_TRUE(TypeParam::Records().empty());
+            EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
+            DestroyTemplates(TypeParam::Templates());
+        }
+    }
+}
+
+// A replaced shader's last release frees every shader its creation made, with either
+// OverrideMethod and whether or not a Reset dropped its record from the list: the game's shader,
+// the replacement and the paired vertex shader are each released once. A record listed since
+// for another shader of the same code stays with that shader.
+TYPED_TEST(ShaderCreationTest, AReplacedShadersLastReleaseFreesEveryShaderItsCreationMade) {
+    const bool pixel = std::is_same_v<TypeParam, PixelKind>;
+    this->dir.Write("ShaderOverride\\VertexShaders\\9C9C9C9C.txt.ps", ShaderSource<VertexKind>(98));
+    for (int32_t method : {0, 1}) {
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "OverrideMethod " << method << (reset ? ", dropped by a Reset" : ", listed"));
+            OverrideMethod = method;
+            std::vector<DWORD> game = this->Code(99);
+            this->AddTemplate("9C9C9C9C.txt", Crc32Of(game), ShaderSource<TypeParam>(100).c_str());
+            auto* shader = this->Create(this->device, game);
+            ASSERT_NE(shader, nullptr);
+            const ShaderOverrideRecord* record = this->WrapperOf(shader)->Record;
+            ASSERT_NE(record, nullptr);
+            IUnknown* gameShader = record->GameShader;
+            IUnknown* replacement = record->ReplacementShader;
+            IUnknown* paired = record->PairedVertexShader;
+            ASSERT_NE(replacement, gameShader);
+            EXPECT_EQ(paired != nullptr, pixel);
+            // What the game holds answers with the replacement's code under OverrideMethod 0.
+            EXPECT_EQ(this->CodeOf(shader), this->Code(method == 0 ? 100 : 99));
+            if (reset) ClearLiveRecords(TypeParam::Records());  // as a Reset with ClearShaders 1
+            auto* later = this->Create(this->deviceEx, game);
+            ASSERT_NE(later, nullptr);
+            ShaderOverrideRecord* laterRecord = this->WrapperOf(later)->Record;
+            ASSERT_NE(laterRecord, nullptr);
+
+            Rec_Reset();
+            EXPECT_EQ(shader->Release(), 0u);
+            EXPECT_EQ(TypeParam::Records(), std::vector<ShaderOverrideRecord*>{laterRecord});
+            EXPECT_EQ(RecCallsOn("Release", gameShader), 1);
+            EXPECT_EQ(RecCallsOn("Release", replacement), 1);
+            if (paired) {
+                EXPECT_EQ(RecCallsOn("Release", paired), 1);
             }
+            EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart + (pixel ? 3 : 2));  // the later shader's
+            EXPECT_EQ(later->Release(), 0u);
             EXPECT_TRUE(TypeParam::Records().empty());
             EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
             DestroyTemplates(TypeParam::Templates());

@@ -74,13 +74,24 @@ protected:
         EXPECT_EQ(Kind::Create(device, code, &shader), D3D_OK);
         return shader;
     }
-    // A live record keyed by gameShader, listed in the kind's list.
-    ShaderOverrideRecord* ListRecord(IUnknown* gameShader, IUnknown* replacement) {
+    // A live record of gameShader, not listed (as a Reset with ClearShaders 1 leaves it).
+    static ShaderOverrideRecord* NewRecord(IUnknown* gameShader, IUnknown* replacement) {
         auto* record = new ShaderOverrideRecord(nullptr, 0, -1, 0, "00000000", true);
         record->GameShader = gameShader;
         record->ReplacementShader = replacement;
+        return record;
+    }
+    // The same, listed in the kind's list.
+    ShaderOverrideRecord* ListRecord(IUnknown* gameShader, IUnknown* replacement) {
+        ShaderOverrideRecord* record = NewRecord(gameShader, replacement);
         EXPECT_TRUE(InsertLiveRecord(Kind::Records(), record));
         return record;
+    }
+    IDirect3DVertexShader9* NewPairedShader() {
+        const DWORD code[] = {VertexKind::Version, 0x0000FFFF};
+        IDirect3DVertexShader9* shader = nullptr;
+        EXPECT_EQ(device->CreateVertexShader(code, &shader), D3D_OK);
+        return shader;
     }
 
     IDirect3DDevice9Ex* device = nullptr;
@@ -120,14 +131,14 @@ TYPED_TEST(ShaderWrapperTest, AddRefAndReleaseAnswerTheInnerObjectsCounts) {
 
 TYPED_TEST(ShaderWrapperTest, ProbeAnswersTheWrapperAndEveryOtherIdentifierTheInnerObject) {
     auto* inner = this->NewShader();
-    ShaderOverrideRecord record(nullptr, 0, -1, 0, "", true);
-    auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(inner, &record);
+    ShaderOverrideRecord* record = this->NewRecord(inner, inner);
+    auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(inner, record);
     ASSERT_NE(wrapper, nullptr);
 
     // Inner and Record follow the interface table, in this order.
     void** fields = reinterpret_cast<void**>(static_cast<typename TypeParam::Shader*>(wrapper));
     EXPECT_EQ(fields[1], inner);
-    EXPECT_EQ(fields[2], &record);
+    EXPECT_EQ(fields[2], record);
 
     void* scratch = nullptr;
     EXPECT_EQ(wrapper->QueryInterface(IID_IDirect3D9, &scratch), 0x1000000);
@@ -143,14 +154,18 @@ TYPED_TEST(ShaderWrapperTest, ProbeAnswersTheWrapperAndEveryOtherIdentifierTheIn
         EXPECT_EQ(RefCount(inner), 2u);
         inner->Release();
     }
-    void* none = &record;
+    void* none = record;
     EXPECT_EQ(wrapper->QueryInterface(IID_IDirect3DTexture9, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
 
     EXPECT_EQ(wrapper->Release(), 0u);
 }
 
-TYPED_TEST(ShaderWrapperTest, LastReleaseDestroysOnlyTheRecordKeyedByTheWrappedObject) {
+// The last release destroys the wrapper's own record, whether it is still listed or a Reset
+// dropped it, and each shader that the game and the record held is released exactly once: the
+// one the wrapper wraps by the game's release, the other and the paired vertex shader by the
+// record's destruction.
+TYPED_TEST(ShaderWrapperTest, LastReleaseDestroysItsOwnRecordAndReleasesEachShaderOnce) {
     struct Case {
         const char* name;
         bool ownReplacement;  // false: the device refused it and the record names the game's shader
@@ -161,49 +176,48 @@ TYPED_TEST(ShaderWrapperTest, LastReleaseDestroysOnlyTheRecordKeyedByTheWrappedO
         {"refused replacement", false, false},
         {"OverrideMethod 0", true, true},
     };
+    const bool pixel = std::is_same_v<TypeParam, PixelKind>;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* game = this->NewShader(1);
-        auto* replacement = c.ownReplacement ? this->NewShader(2) : game;
-        // Records keyed by addresses below and above every heap object, holding nothing.
-        ShaderOverrideRecord* low = this->ListRecord(reinterpret_cast<IUnknown*>(0x10), nullptr);
-        ShaderOverrideRecord* record = this->ListRecord(game, replacement);
-        ShaderOverrideRecord* high = this->ListRecord(reinterpret_cast<IUnknown*>(0xFFFFFFF0), nullptr);
-        ASSERT_EQ(TypeParam::Records(), (std::vector<ShaderOverrideRecord*>{low, record, high}));
-        auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(c.wrapsReplacement ? replacement : game, record);
-        ASSERT_NE(wrapper, nullptr);
+        for (bool listed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (listed ? ", listed" : ", dropped by a Reset"));
+            auto* game = this->NewShader(1);
+            auto* replacement = c.ownReplacement ? this->NewShader(2) : game;
+            IDirect3DVertexShader9* paired = pixel ? this->NewPairedShader() : nullptr;
+            // Records keyed by addresses below and above every heap object, holding nothing.
+            ShaderOverrideRecord* low = this->ListRecord(reinterpret_cast<IUnknown*>(0x10), nullptr);
+            ShaderOverrideRecord* high = this->ListRecord(reinterpret_cast<IUnknown*>(0xFFFFFFF0), nullptr);
+            ShaderOverrideRecord* record = listed ? this->ListRecord(game, replacement) : this->NewRecord(game, replacement);
+            record->PairedVertexShader = paired;
+            const auto others = std::vector<ShaderOverrideRecord*>{low, high};
+            if (listed) {
+                ASSERT_EQ(TypeParam::Records(), (std::vector<ShaderOverrideRecord*>{low, record, high}));
+            }
+            auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(c.wrapsReplacement ? replacement : game, record);
+            ASSERT_NE(wrapper, nullptr);
+            TypeParam::Current() = wrapper;
 
-        wrapper->AddRef();
-        EXPECT_EQ(wrapper->Release(), 1u);
-        EXPECT_EQ(TypeParam::Records().size(), 3u);
-        int liveBefore = Rec_LiveObjects();
-        Rec_Reset();
-        EXPECT_EQ(wrapper->Release(), 0u);
-
-        if (c.wrapsReplacement) {
-            // The record is keyed by the game's shader and stays; it no longer names the
-            // replacement, which the game's last release freed.
-            EXPECT_EQ(TypeParam::Records(), (std::vector<ShaderOverrideRecord*>{low, record, high}));
-            EXPECT_EQ(record->ReplacementShader, nullptr);
-            EXPECT_EQ(RecCallsOn("Release", replacement), 1);
-            EXPECT_EQ(RecCallsOn("Release", game), 0);
-            EXPECT_EQ(RefCount(game), 1u);
-            EXPECT_EQ(Rec_LiveObjects(), liveBefore - 1);
+            wrapper->AddRef();
+            EXPECT_EQ(wrapper->Release(), 1u);
+            EXPECT_EQ(TypeParam::Records().size(), listed ? 3u : 2u);
+            EXPECT_EQ(TypeParam::Current(), wrapper);
             Rec_Reset();
-            delete RemoveLiveRecord(TypeParam::Records(), game);
-            EXPECT_EQ(RecCallsOn("Release", replacement), 0);  // destroying it releases nothing more
-            game->Release();
-        } else {
-            EXPECT_EQ(TypeParam::Records(), (std::vector<ShaderOverrideRecord*>{low, high}));
+            EXPECT_EQ(wrapper->Release(), 0u);
+
+            EXPECT_EQ(TypeParam::Records(), others);
+            EXPECT_EQ(TypeParam::Current(), nullptr);
             EXPECT_EQ(RecCallsOn("Release", game), 1);
             if (c.ownReplacement) {
-                EXPECT_EQ(RecCallsOn("Release", replacement), 1);  // by the destroyed record
+                EXPECT_EQ(RecCallsOn("Release", replacement), 1);
             }
-            EXPECT_EQ(Rec_LiveObjects(), liveBefore - (c.ownReplacement ? 2 : 1));
+            if (paired) {
+                EXPECT_EQ(RecCallsOn("Release", paired), 1);
+            }
+            EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
+            for (ShaderOverrideRecord* other : others) {
+                EXPECT_TRUE(RemoveLiveRecord(TypeParam::Records(), other));
+                delete other;
+            }
         }
-        EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
-        delete RemoveLiveRecord(TypeParam::Records(), low->GameShader);
-        delete RemoveLiveRecord(TypeParam::Records(), high->GameShader);
     }
 }
 
@@ -214,16 +228,23 @@ TYPED_TEST(ShaderWrapperTest, LastReleaseLeavesARecordThatIsNotItsOwn) {
     for (bool withRecord : {true, false}) {
         SCOPED_TRACE(withRecord ? "a record of its own, no longer listed" : "no record");
         auto* game = this->NewShader(1);
-        ShaderOverrideRecord own(nullptr, 0, -1, 0, "", true);
-        own.GameShader = game;
-        own.ReplacementShader = game;
+        IDirect3DVertexShader9* ownPaired = this->NewPairedShader();
+        IDirect3DVertexShader9* listedPaired = this->NewPairedShader();
+        ShaderOverrideRecord* own = this->NewRecord(game, game);
+        own->PairedVertexShader = ownPaired;
         ShaderOverrideRecord* listed = this->ListRecord(game, nullptr);
-        auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(game, withRecord ? &own : nullptr);
+        listed->PairedVertexShader = listedPaired;
+        auto* wrapper = MakeShaderWrapper<typename TypeParam::Wrapper>(game, withRecord ? own : nullptr);
         ASSERT_NE(wrapper, nullptr);
+        Rec_Reset();
         EXPECT_EQ(wrapper->Release(), 0u);
         EXPECT_EQ(TypeParam::Records(), std::vector<ShaderOverrideRecord*>{listed});
+        EXPECT_EQ(RecCallsOn("Release", ownPaired), withRecord ? 1 : 0);  // its record went
+        EXPECT_EQ(RecCallsOn("Release", listedPaired), 0);
+        if (!withRecord) delete own;
+        EXPECT_TRUE(RemoveLiveRecord(TypeParam::Records(), listed));
+        delete listed;
         EXPECT_EQ(Rec_LiveObjects(), this->liveAtStart);
-        delete RemoveLiveRecord(TypeParam::Records(), listed->GameShader);
     }
 }
 

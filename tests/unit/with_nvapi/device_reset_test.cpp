@@ -532,7 +532,8 @@ TEST_F(DeviceReset, StageTablesCapturesAndStereoActivatedAreClearedBeforeTheReal
 }
 
 // With ClearShaders 1 the live lists are emptied, but the records stay with their wrappers,
-// which go on binding their replacements; any other value leaves the lists alone.
+// which go on binding their replacements and destroy them at their last release; any other
+// value leaves the lists alone.
 TEST_F(DeviceReset, ClearShadersOneEmptiesTheLiveListsAndTheWrappersKeepTheirReplacements) {
     IDirect3DDevice9* device = Create(Entry::FakeDeviceReset);
     ASSERT_NE(device, nullptr);
@@ -578,16 +579,20 @@ TEST_F(DeviceReset, ClearShadersOneEmptiesTheLiveListsAndTheWrappersKeepTheirRep
         EXPECT_EQ(boundVs[0].args[0], Word32(replacementVs));
         EXPECT_EQ(boundPs[0].args[0], Word32(replacementPs));
 
-        // A listed record goes with its wrapper's last release; a dropped one is the test's.
+        // Listed or dropped, a record goes with its wrapper's last release, and its replacement
+        // with it.
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);
+        start = Rec_CallCount();
         vs->Release();
         ps->Release();
         EXPECT_TRUE(VertexShaderRecords.empty());
         EXPECT_TRUE(PixelShaderRecords.empty());
-        if (clearShaders == 1) {
-            delete vsRecord;
-            delete psRecord;
+        IUnknown* const shaders[] = {gameVs, replacementVs, gamePs, replacementPs};
+        for (IUnknown* shader : shaders) {
+            int releases = 0;
+            for (const LoggedCall& call : CallsNamed("Release", start)) releases += call.self == shader ? 1 : 0;
+            EXPECT_EQ(releases, 1);
         }
     }
 }
