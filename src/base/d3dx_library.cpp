@@ -1,15 +1,15 @@
 #include "base/d3dx_library.h"
 
-#include "base/system_library.h"  // ExportOf
-
-AssembleShaderFromFileFn LegacyAssembleShaderFromFile = nullptr;
+#include "base/system_library.h"
 
 namespace {
 D3DXFunctions LoadD3DX() {
     D3DXFunctions functions;
-    // By the ordinary search, as a game that imports it would: a copy that the game ships in its
-    // own folder comes before the system's, which a system without the DirectX runtime lacks.
-    HMODULE module = LoadLibraryA("d3dx9_43.dll");
+    // Both stay loaded for the process. Loaded here, not at the library's entry, where the
+    // loader lock is held.
+    functions.LegacyAssembleShaderFromFile =
+        ExportOf<AssembleShaderFromFileFn>(LoadProgramOrSystemLibrary("d3dx9_37.dll"), "D3DXAssembleShaderFromFileA");
+    HMODULE module = LoadProgramOrSystemLibrary("d3dx9_43.dll");
     if (!module) return functions;
     functions.AssembleShader = ExportOf<AssembleShaderFn>(module, "D3DXAssembleShader");
     functions.AssembleShaderFromFile = ExportOf<AssembleShaderFromFileFn>(module, "D3DXAssembleShaderFromFileA");

@@ -6,8 +6,8 @@
 #include <d3dx9mesh.h>
 
 // The D3DX functions the library calls. D3DX is never imported: the hook maps this library
-// into every program, so d3dx9_43.dll is loaded on first use, in the game's process only, by
-// the ordinary search order (the game's folder, then the system folder).
+// into every program, so d3dx9_43.dll is loaded on first use, in the game's process only, from
+// the game's folder (a copy the game ships), else the system folder, and from nowhere else.
 using AssembleShaderFn = HRESULT(WINAPI*)(LPCSTR data, UINT length, const D3DXMACRO* defines,
                                           LPD3DXINCLUDE include, DWORD flags, LPD3DXBUFFER* shader,
                                           LPD3DXBUFFER* errors);
@@ -32,11 +32,10 @@ struct D3DXFunctions {
     MatrixInverseFn MatrixInverse = nullptr;
     GetFVFVertexSizeFn GetFVFVertexSize = nullptr;
     GetDeclVertexSizeFn GetDeclVertexSize = nullptr;
+    // D3DXAssembleShaderFromFileA of the older d3dx9_37.dll, found in the same two folders;
+    // used in place of the newer one when present.
+    AssembleShaderFromFileFn LegacyAssembleShaderFromFile = nullptr;
 };
-
-// D3DXAssembleShaderFromFileA of the older d3dx9_37.dll when the library entry found it at load,
-// else NULL; used in place of the newer one.
-extern AssembleShaderFromFileFn LegacyAssembleShaderFromFile;
 
 // The functions, loaded at the first call (only that call pays for it).
 D3DXFunctions& D3DX();

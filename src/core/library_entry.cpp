@@ -40,11 +40,6 @@ HMODULE LoadRealRuntime(HINSTANCE self) {
     return LoadSystemLibrary("d3d9.dll");
 }
 
-void LoadLegacyAssembler() {
-    LegacyAssembleShaderFromFile =
-        ExportOf<AssembleShaderFromFileFn>(LoadLibraryA("d3dx9_37.dll"), "D3DXAssembleShaderFromFileA");
-}
-
 }  // namespace
 
 bool IsTargetProcess() {
@@ -61,7 +56,6 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
     if (!target && GetModuleHandleA(LauncherModuleName) == nullptr) return FALSE;
 
     RealD3D9Module = LoadRealRuntime(instance);
-    LoadLegacyAssembler();
     DllInstance = instance;
     if (RealD3D9Module) {
         RealDirect3DCreate9 = ExportOf<Direct3DCreate9Fn>(RealD3D9Module, "Direct3DCreate9");

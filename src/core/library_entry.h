@@ -2,8 +2,6 @@
 #include <windows.h>
 #include <d3d9.h>
 
-#include "base/d3dx_library.h"
-
 // The real runtime and what the library took from it at load.
 using Direct3DCreate9Fn = IDirect3D9*(WINAPI*)(UINT);
 using Direct3DCreate9ExFn = HRESULT(WINAPI*)(UINT, IDirect3D9Ex**);

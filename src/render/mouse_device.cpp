@@ -9,11 +9,14 @@ IDirectInputDevice8A* CreateMouseDevice(HWND window) {
     if (!DirectInput) return nullptr;
     IDirectInputDevice8A* device = nullptr;
     if (FAILED(DirectInput->CreateDevice(GUID_SysMouse, &device, nullptr)) || !device) return nullptr;
-    // All three are made whatever the others answer; any failure gives the device up.
+    // All three are made whatever the others answer.
     bool formatSet = SUCCEEDED(device->SetDataFormat(&c_dfDIMouse2));
     bool levelSet = SUCCEEDED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
-    bool acquired = SUCCEEDED(device->Acquire());
-    if (!formatSet || !levelSet || !acquired) {
+    // Refused while the window is not in front (a game started from a launcher, alt-tab while
+    // loading): the device is kept all the same, and the reads acquire it once the game is in
+    // front, as after a focus loss.
+    device->Acquire();
+    if (!formatSet || !levelSet) {
         device->Release();
         return nullptr;
     }

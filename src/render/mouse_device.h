@@ -5,8 +5,9 @@
 extern IDirectInputDevice8A* MouseDevice;
 extern float MousePos[4];  // x, y in screen pixels; z and w stay 0
 
-// A non-exclusive, foreground mouse device for window with relative axes, acquired; NULL when
-// there is no DirectInput object or any step fails.
+// A non-exclusive, foreground mouse device for window with relative axes, acquired when the
+// window is in front (else by the first read that can); NULL when there is no DirectInput
+// object or a step other than the Acquire fails.
 IDirectInputDevice8A* CreateMouseDevice(HWND window);
 
 // This frame's state of device into state; false when it cannot be read, state then holding

@@ -57,8 +57,9 @@ ID3DXBuffer* BuildShaderFromFile(const char* file, bool useAsm, const char* prof
     ID3DXBuffer* errors = nullptr;
     HRESULT result = E_FAIL;
     if (useAsm) {
+        const D3DXFunctions& d3dx = D3DX();
         AssembleShaderFromFileFn assemble =
-            LegacyAssembleShaderFromFile ? LegacyAssembleShaderFromFile : D3DX().AssembleShaderFromFile;
+            d3dx.LegacyAssembleShaderFromFile ? d3dx.LegacyAssembleShaderFromFile : d3dx.AssembleShaderFromFile;
         if (assemble) result = assemble(file, nullptr, nullptr, 0, &code, &errors);
     } else {
         CompileShaderFromFileFn compile = D3DX().CompileShaderFromFile;

@@ -1,6 +1,7 @@
 #pragma once
 // A DirectInput object whose mouse device records its set-up calls and fails the one named,
-// and answers GetDeviceState with a state the test sets.
+// and answers GetDeviceState with a state the test sets (or, when asked to, refuses it until
+// an Acquire went through, as DirectInput does).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     DIMOUSESTATE2 state = {};
     HRESULT stateResult = DI_OK;
     int stateReads = 0;
+    bool readsNeedAcquire = false;
+    bool acquired = false;
 
     HRESULT Answer(const char* name) {
         calls.push_back(name);
@@ -26,7 +29,11 @@ public:
     STDMETHOD_(ULONG, Release)() override { return --refs; }
     STDMETHOD(SetDataFormat)(LPCDIDATAFORMAT) override { return Answer("SetDataFormat"); }
     STDMETHOD(SetCooperativeLevel)(HWND, DWORD) override { return Answer("SetCooperativeLevel"); }
-    STDMETHOD(Acquire)() override { return Answer("Acquire"); }
+    STDMETHOD(Acquire)() override {
+        HRESULT result = Answer("Acquire");
+        if (SUCCEEDED(result)) acquired = true;
+        return result;
+    }
     STDMETHOD(GetCapabilities)(LPDIDEVCAPS) override { return E_NOTIMPL; }
     STDMETHOD(EnumObjects)(LPDIENUMDEVICEOBJECTSCALLBACKA, LPVOID, DWORD) override { return E_NOTIMPL; }
     STDMETHOD(GetProperty)(REFGUID, LPDIPROPHEADER) override { return E_NOTIMPL; }
@@ -34,6 +41,7 @@ public:
     STDMETHOD(Unacquire)() override { return E_NOTIMPL; }
     STDMETHOD(GetDeviceState)(DWORD size, LPVOID data) override {
         ++stateReads;
+        if (readsNeedAcquire && !acquired) return DIERR_NOTACQUIRED;
         if (FAILED(stateResult)) return stateResult;
         if (size != sizeof state || !data) return DIERR_INVALIDPARAM;
         std::memcpy(data, &state, sizeof state);

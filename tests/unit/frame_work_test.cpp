@@ -306,11 +306,11 @@ protected:
         input.mi.dwFlags = MOUSEEVENTF_MOVE;
         SendInput(1, &input, sizeof input);
     }
-    // The library's mouse device for the test's window.
-    void MakeMouseDevice() {
+    // The library's mouse device for the test's window, or for the one given.
+    void MakeMouseDevice(HWND window = nullptr) {
         DllInstance = GetModuleHandleA(nullptr);
         CreateDirectInputObject(DllInstance);
-        MouseDevice = CreateMouseDevice(window_);
+        MouseDevice = CreateMouseDevice(window ? window : window_);
     }
     // Small steps: the desktop accelerates larger ones.
     static void MoveALittle() {
@@ -385,4 +385,35 @@ TEST_F(FrameWorkInputTest, AnUnacquiredMouseIsAcquiredAgainAndMovesOnLater) {
     Frame();
     EXPECT_GT(MousePos[0], 600.0f);
     EXPECT_GT(MousePos[1], 500.0f);
+}
+
+// A game's window made while another stays in front (started from a launcher, alt-tab while
+// loading): its mouse is kept, reads nothing while the window is behind, and moves MousePos
+// once the window is in front, from the frame after the one that acquires it.
+TEST_F(FrameWorkInputTest, AMouseMadeForAWindowInTheBackgroundMovesOnceItIsInFront) {
+    ASSERT_NE(window_, nullptr) << "needs a display";
+    HWND game = MakeTopLevelWindow("FrameWorkInputTestBehind", true);
+    ASSERT_NE(game, nullptr);
+    Pump();
+    ASSERT_EQ(GetForegroundWindow(), window_) << "the new window took the foreground";
+    MakeMouseDevice(game);
+    ASSERT_NE(MouseDevice, nullptr);
+
+    MousePos[0] = 600.0f;
+    MousePos[1] = 500.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        MoveALittle();
+        Frame();
+        EXPECT_EQ(MousePos[0], 600.0f) << "behind the other window, frame " << frame;
+        EXPECT_EQ(MousePos[1], 500.0f);
+    }
+
+    ASSERT_TRUE(BringToForeground(game));
+    Frame();  // acquires it
+    MoveALittle();
+    Frame();
+    EXPECT_GT(MousePos[0], 600.0f);
+    EXPECT_GT(MousePos[1], 500.0f);
+    ReleaseMouseDevice();
+    DestroyWindow(game);
 }

@@ -45,15 +45,15 @@ private:
 };
 
 // Files are written into a fresh folder that is current for the test; the D3DX table and the
-// load-directory globals are put back afterwards.
+// load-directory globals are put back afterwards. The older assembler, which would win over
+// the test's own, is absent unless a test sets it.
 class OverrideFiles : public ::testing::Test {
 protected:
-    OverrideFiles() : current(dir.Path()) {}
+    OverrideFiles() : current(dir.Path()) { D3DX().LegacyAssembleShaderFromFile = nullptr; }
 
     TempDir dir;
     CurrentDir current;
     SavedValue<D3DXFunctions> d3dx{D3DX()};
-    SavedValue<AssembleShaderFromFileFn> legacy{LegacyAssembleShaderFromFile};
     SavedValue<bool> getCurDirAtLoad{GetCurDirAtLoad};
     SavedValue<char[LoadPathSize]> loadDirectory{LoadDirectory};
 };
@@ -206,13 +206,13 @@ TEST_F(OverrideFiles, EveryBufferOfABuildIsReleasedOnceExceptTheCodeItGives) {
 
 TEST_F(OverrideFiles, TheLegacyAssemblerWinsAndAMissingFunctionFails) {
     D3DX().AssembleShaderFromFile = FakeAssemble;
-    LegacyAssembleShaderFromFile = FakeLegacyAssemble;
+    D3DX().LegacyAssembleShaderFromFile = FakeLegacyAssemble;
     fake = FakeD3DX();
     EXPECT_EQ(BuildShaderFromFile("C:\\shader.txt", true, "ps_3_0"), &fake.code);
     EXPECT_EQ(fake.caller, "legacy");
     EXPECT_EQ(fake.flags, 0u);
 
-    LegacyAssembleShaderFromFile = nullptr;
+    D3DX().LegacyAssembleShaderFromFile = nullptr;
     D3DX().AssembleShaderFromFile = nullptr;
     D3DX().CompileShaderFromFile = nullptr;
     fake = FakeD3DX();

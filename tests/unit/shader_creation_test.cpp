@@ -148,7 +148,7 @@ protected:
         UseAlternateCRC = false;
         OverrideMethod = 1;
         GetCurDirAtLoad = false;
-        LegacyAssembleShaderFromFile = nullptr;
+        D3DX().LegacyAssembleShaderFromFile = nullptr;
 
         counters.real = d3dx.Saved();
         counters.buffers.reserve(256);  // no reallocation inside a measured creation
@@ -264,7 +264,6 @@ private:
     SavedValue<bool> alternateCrc{UseAlternateCRC};
     SavedValue<int32_t> method{OverrideMethod};
     SavedValue<bool> curDirAtLoad{GetCurDirAtLoad};
-    SavedValue<AssembleShaderFromFileFn> legacy{LegacyAssembleShaderFromFile};
     SavedValue<FakeVertexShader9*> currentVS{CurrentVSWrapper};
     SavedValue<FakePixelShader9*> currentPS{CurrentPSWrapper};
 
