@@ -268,36 +268,47 @@ uint32_t FakeNow = 0;
 uint32_t FakeClock() { return FakeNow; }
 }  // namespace
 
-// Renamed away with another folder made at its path, the folder goes unreported: the kept
-// answer ages out within a second, and the folder now at the path is the one watched after it.
+// Renamed away, with another folder made at its path, the folder goes unreported: the kept
+// answer ages out within a second, and the folder then at the path is the one watched. So
+// too when the path stays empty for a while.
 TEST_F(ShaderScript, AFolderSwappedAtItsPathIsSeenWithinASecondAndWatchedFromThen) {
     SavedValue<ClockFunction> clock{ScriptCheckClock};
     ScriptCheckClock = FakeClock;
-    FakeNow = 0xFFFFFE00u;  // the age is taken across the clock's wrap
-    TempDir parent;
-    const std::string game = parent.PathOf("game"), swapped = parent.PathOf("swapped");
-    const std::string script = game + "\\" + PixelShaderScriptName;
-    ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
-    GetCurDirAtLoad = true;
-    std::snprintf(LoadDirectory, LoadPathSize, "%s", game.c_str());
-    ForgetShaderScriptChecks();
-    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    for (bool madeAtOnce : {true, false}) {
+        SCOPED_TRACE(madeAtOnce ? "another folder made at its path at once" : "its path empty for a second");
+        FakeNow = 0xFFFFFE00u;  // ages are taken across the clock's wrap
+        TempDir parent;
+        const std::string game = parent.PathOf("game"), swapped = parent.PathOf("swapped");
+        const std::string script = game + "\\" + PixelShaderScriptName;
+        auto makeAnother = [&] {
+            ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
+            parent.Write("game\\" + std::string(PixelShaderScriptName), "return 1");
+        };
+        ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
+        GetCurDirAtLoad = true;
+        std::snprintf(LoadDirectory, LoadPathSize, "%s", game.c_str());
+        ForgetShaderScriptChecks();
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
 
-    ASSERT_TRUE(MoveFileA(game.c_str(), swapped.c_str()));
-    ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
-    parent.Write("game\\" + std::string(PixelShaderScriptName), "return 1");
-    FakeNow += 1000;
-    EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        ASSERT_TRUE(MoveFileA(game.c_str(), swapped.c_str()));
+        if (madeAtOnce) makeAnother();
+        FakeNow += 1000;
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), madeAtOnce);
+        if (!madeAtOnce) {
+            makeAnother();  // the clock standing still
+            EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        }
 
-    // The clock standing still, a change in the new folder is seen once reported.
-    uint32_t count = 0;
-    ASSERT_TRUE(WatchFolder(game.c_str(), count));
-    DeleteFileA(script.c_str());
-    EXPECT_TRUE(ChangeReported(game, count));
-    EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
-    ForgetShaderScriptChecks();
-    RemoveDirectoryA(game.c_str());
-    RemoveDirectoryA(swapped.c_str());
+        // The clock standing still, a change in the new folder is seen once reported.
+        uint32_t count = 0;
+        ASSERT_TRUE(WatchFolder(game.c_str(), count));
+        DeleteFileA(script.c_str());
+        EXPECT_TRUE(ChangeReported(game, count));
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        ForgetShaderScriptChecks();
+        RemoveDirectoryA(game.c_str());
+        RemoveDirectoryA(swapped.c_str());
+    }
 }
 
 namespace {
