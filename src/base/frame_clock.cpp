@@ -18,3 +18,5 @@ uint32_t SystemMilliseconds() {
     static const TimeGetTimeFn realTimeGetTime = LoadTimeGetTime();
     return realTimeGetTime ? realTimeGetTime() : GetTickCount();
 }
+
+uint32_t TickMilliseconds() { return GetTickCount(); }

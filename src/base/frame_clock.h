@@ -9,6 +9,10 @@ using ClockFunction = uint32_t (*)();
 // the hook maps it into every program); GetTickCount when WinMM or its export is absent.
 uint32_t SystemMilliseconds();
 
+// GetTickCount: steps of 10 to 16 ms, but read in a few nanoseconds where timeGetTime takes
+// about a hundred under Wine; for ages of about a second asked at every shader creation.
+uint32_t TickMilliseconds();
+
 // The clock the per-frame work reads: SystemMilliseconds unless a test put its own in place
 // (and puts it back).
 extern ClockFunction FrameClock;

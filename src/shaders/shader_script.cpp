@@ -21,6 +21,7 @@ namespace {
 constexpr size_t MinScriptTextLength = 10;  // shorter results are not shader text
 constexpr char MarkerText[] = "usepres";
 constexpr size_t MarkerLength = sizeof MarkerText - 1;
+constexpr uint32_t KeptAnswerMilliseconds = 1000;  // bounds what an unreported change costs
 
 // What the protected part of a run reads and answers. Plain data only: Lua leaves that part
 // by longjmp on an error, past any destructor.
@@ -73,6 +74,7 @@ struct ScriptCheck {
     bool Exists = false;
     bool ByLoadFolder = false;
     uint32_t Changes = 0;  // the folder watch's count before the look
+    uint32_t LookedAt = 0;  // ScriptCheckClock before the look
     DWORD CurrentLength = 0;
 };
 struct ScriptFolders {
@@ -143,6 +145,8 @@ bool IsFileAt(const std::string& path) {
 }
 }  // namespace
 
+ClockFunction ScriptCheckClock = TickMilliseconds;
+
 bool ShaderScriptPath(const char* scriptName, std::string& path) {
     try {
         path.clear();
@@ -187,13 +191,16 @@ bool ShaderScriptPresent(const char* scriptName) {
     ChecksLockScope lock;
     ScriptCheck* check = &Checks.Answers[slot];
     ScriptFolders& folders = Checks.Folders[slot];
-    if (check->Valid && check->Changes == FolderChanges() && SameFolder(*check, folders, current, currentLength))
-        return check->Exists;
+    const uint32_t now = ScriptCheckClock();
+    const bool unchanged =
+        check->Valid && check->Changes == FolderChanges() && SameFolder(*check, folders, current, currentLength);
+    if (unchanged && MillisecondsSince(check->LookedAt, now) < KeptAnswerMilliseconds) return check->Exists;
     char ansi[2 * MAX_PATH + 2];
     const char* folder = LoadDirectory;
     if (!GetCurDirAtLoad) folder = AnsiFolder(current, ansi, sizeof ansi) ? ansi : nullptr;
     uint32_t changes = 0;
-    const bool watched = folder && WatchFolder(folder, changes);
+    // An answer that only aged out: the folder at the path may not be the one watched any more.
+    const bool watched = folder && WatchFolder(folder, changes, unchanged);
     const bool exists = ShaderScriptExists(scriptName);
     if (GetCurDirAtLoad) {
         std::memcpy(folders.Load, LoadDirectory, sizeof folders.Load);
@@ -203,6 +210,7 @@ bool ShaderScriptPresent(const char* scriptName) {
     check->CurrentLength = currentLength;
     check->ByLoadFolder = GetCurDirAtLoad;
     check->Changes = changes;
+    check->LookedAt = now;
     check->Exists = exists;
     check->Valid = watched;
     return exists;

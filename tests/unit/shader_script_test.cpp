@@ -1,14 +1,18 @@
 #include "shaders/shader_script.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <float.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "base/folder_watch.h"
 #include "base/load_directory.h"
 #include "folder_report.h"
 #include "saved_value.h"
@@ -257,4 +261,129 @@ TEST_F(ShaderScript, AScriptRunsInDoublePrecisionAndLeavesTheGamesPrecision) {
               "lines 4 counted");
     EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_24));
     _controlfp(saved, _MCW_PC);
+}
+
+namespace {
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+}  // namespace
+
+// Renamed away, with another folder made at its path, the folder goes unreported: the kept
+// answer ages out within a second, and the folder then at the path is the one watched. So
+// too when the path stays empty for a while.
+TEST_F(ShaderScript, AFolderSwappedAtItsPathIsSeenWithinASecondAndWatchedFromThen) {
+    SavedValue<ClockFunction> clock{ScriptCheckClock};
+    ScriptCheckClock = FakeClock;
+    for (bool madeAtOnce : {true, false}) {
+        SCOPED_TRACE(madeAtOnce ? "another folder made at its path at once" : "its path empty for a second");
+        FakeNow = 0xFFFFFE00u;  // ages are taken across the clock's wrap
+        TempDir parent;
+        const std::string game = parent.PathOf("game"), swapped = parent.PathOf("swapped");
+        const std::string script = game + "\\" + PixelShaderScriptName;
+        auto makeAnother = [&] {
+            ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
+            parent.Write("game\\" + std::string(PixelShaderScriptName), "return 1");
+        };
+        ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
+        GetCurDirAtLoad = true;
+        std::snprintf(LoadDirectory, LoadPathSize, "%s", game.c_str());
+        ForgetShaderScriptChecks();
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+
+        ASSERT_TRUE(MoveFileA(game.c_str(), swapped.c_str()));
+        if (madeAtOnce) makeAnother();
+        FakeNow += 1000;
+        EXPECT_EQ(ShaderScriptPresent(PixelShaderScriptName), madeAtOnce);
+        if (!madeAtOnce) {
+            makeAnother();  // the clock standing still
+            EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        }
+
+        // The clock standing still, a change in the new folder is seen once reported.
+        uint32_t count = 0;
+        ASSERT_TRUE(WatchFolder(game.c_str(), count));
+        DeleteFileA(script.c_str());
+        EXPECT_TRUE(ChangeReported(game, count));
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        ForgetShaderScriptChecks();
+        RemoveDirectoryA(game.c_str());
+        RemoveDirectoryA(swapped.c_str());
+    }
+}
+
+namespace {
+// Waits of a watch thread that stops watching without a word. Each counts its calls, so that
+// a thread that goes on calling shows.
+std::atomic<int> WaitCalls{0};
+DWORD WINAPI FailingOnce(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+    ++WaitCalls;
+    WatchWait = WaitForMultipleObjects;
+    SetLastError(ERROR_INVALID_HANDLE);  // a handle closed by another module
+    return WAIT_FAILED;
+}
+DWORD WINAPI WokenByAnother(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+    ++WaitCalls;  // the wake event's handle reused by another module for an object that stays set
+    return WAIT_OBJECT_0;
+}
+DWORD WINAPI EndedInItsWait(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+    ++WaitCalls;  // ended by another module
+    ExitThread(0);
+}
+
+// In a process of its own, since the watch ends for good: 0 when every expectation held. The
+// failures are written to stderr, the one output a death test's child shows.
+int ScriptsAfterTheWatchEnds(WatchWaitFunction wait) {
+    testing::TestPartResultArray failures;
+    testing::ScopedFakeTestPartResultReporter collect(&failures);
+    {
+        TempDir game, other;
+        ScriptCheckClock = FakeClock;  // standing still: no answer ages out
+        GetCurDirAtLoad = true;
+        std::snprintf(LoadDirectory, LoadPathSize, "%s", game.Path().c_str());
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+        uint32_t count = 0;
+        EXPECT_TRUE(WatchFolder(game.Path().c_str(), count));
+
+        WatchWait = wait;
+        game.Write("wakes the watch thread", "");  // its next wait is the one above
+        bool ended = false;
+        for (int waited = 0; waited < 5000 && !ended; ++waited, Sleep(1))
+            ended = !WatchFolder(game.Path().c_str(), count);
+        EXPECT_TRUE(ended);
+        const int calls = WaitCalls;
+        Sleep(50);
+        EXPECT_EQ(WaitCalls, calls) << "the thread goes on waiting";
+        EXPECT_FALSE(WatchFolder(game.Path().c_str(), count));
+        EXPECT_FALSE(WatchFolder(other.Path().c_str(), count));
+
+        // Every question looks: a script made or removed is seen by the next one.
+        game.Write(PixelShaderScriptName, "return 1");
+        EXPECT_TRUE(ShaderScriptPresent(PixelShaderScriptName));
+        DeleteFileA(game.PathOf(PixelShaderScriptName).c_str());
+        EXPECT_FALSE(ShaderScriptPresent(PixelShaderScriptName));
+    }
+    for (int i = 0; i < failures.size(); ++i) {
+        const testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        std::fprintf(stderr, "%s:%d: %s\n", failure.file_name() ? failure.file_name() : "?", failure.line_number(),
+                     failure.message());
+    }
+    return failures.size() == 0 ? 0 : 1;
+}
+}  // namespace
+
+// A watch thread that can no longer wait, or is gone, leaves no answer kept: the watch says so
+// from then on and every question looks.
+TEST(ShaderScriptWatchEnded, EveryQuestionLooksOnceTheWatchThreadCannotWaitOrIsGone) {
+    const struct {
+        const char* how;
+        WatchWaitFunction wait;
+    } cases[] = {
+        {"its wait fails once", FailingOnce},
+        {"a wake finds nothing handed over", WokenByAnother},
+        {"it ends in its wait", EndedInItsWait},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_EXIT(std::exit(ScriptsAfterTheWatchEnds(c.wait)), testing::ExitedWithCode(0), "");
+    }
 }
