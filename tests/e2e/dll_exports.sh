@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A game that imports a name the runtime's d3d9.dll exports does not start where the library
 # lacks it ("entry point not found"). The export table must name the library Varnoset.dll and
-# hold exactly these exports under these ordinals (the first ten in alphabetical order, then the
-# rest of the runtime's in alphabetical order, so that the first ten keep their numbers).
+# hold exactly these exports under these ordinals: the first ten in alphabetical order, the rest
+# under Windows 10's own numbers, and nothing at the numbers of its unnamed exports (16 to 19, 22
+# and 23: Direct3D9ForceHybridEnumeration is 16), which programs look up by number.
 #   dll_exports.sh OBJDUMP DLL
 set -euo pipefail
 objdump=$1 dll=$2
@@ -17,14 +18,14 @@ expected="Varnoset.dll
 8 D3DPERF_SetRegion
 9 Direct3DCreate9
 10 Direct3DCreate9Ex
-11 DebugSetLevel
-12 DebugSetMute
-13 Direct3D9EnableMaximizedWindowedModeShim
-14 Direct3DCreate9On12
-15 Direct3DCreate9On12Ex
-16 Direct3DShaderValidatorCreate9
-17 PSGPError
-18 PSGPSampleTexture"
+20 Direct3DCreate9On12
+21 Direct3DCreate9On12Ex
+24 Direct3DShaderValidatorCreate9
+25 PSGPError
+26 PSGPSampleTexture
+34 DebugSetLevel
+35 DebugSetMute
+36 Direct3D9EnableMaximizedWindowedModeShim"
 table=$("$objdump" -p "$dll")
 base=$(sed -n 's/^Ordinal Base[[:space:]]*//p' <<<"$table")
 actual=$(

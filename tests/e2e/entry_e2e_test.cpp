@@ -244,6 +244,14 @@ TEST(Exports, ShaderValidatorThroughTheLibraryIsTheRuntimesOwnAndWorks) {
     EXPECT_EQ(r["validator_messages"], "0");
 }
 
+// Programs look the runtime's unnamed exports up by number (Direct3D9ForceHybridEnumeration is
+// 16 in Windows 10): the library answers to none of those numbers.
+TEST(Exports, NumbersOfTheRuntimesUnnamedExportsGiveNothing) {
+    ChildResult r = Host(RecSettings, "load ordinal:9 ordinal:16 ordinal:17 ordinal:18 ordinal:19 ordinal:22 ordinal:23");
+    EXPECT_EQ(r["ordinal_9"], "Direct3DCreate9") << r.output;
+    for (const char* n : {"16", "17", "18", "19", "22", "23"}) EXPECT_EQ(r[std::string("ordinal_") + n], "none") << n;
+}
+
 TEST(Exports, CBTProcPassesEachCallOn) {
     ChildResult r = Host("[General]\n", "load cbt", "VarnosetLauncher.exe");
     EXPECT_EQ(r["cbt_same"], "1");

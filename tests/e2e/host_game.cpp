@@ -215,6 +215,12 @@ bool Run(const std::string& cmd) {
     } else if (parts[0] == "rec_result" && parts.size() == 3) {
         auto setResult = Proc<void (*)(const char*, uint32_t)>(Rec(), "Rec_SetResult");
         if (setResult) setResult(parts[1].c_str(), static_cast<uint32_t>(std::strtoul(parts[2].c_str(), nullptr, 16)));
+    } else if (parts[0] == "ordinal" && parts.size() == 2) {
+        // What the library gives for an export looked up by number, as the runtime's unnamed ones are.
+        WORD ordinal = static_cast<WORD>(std::strtoul(parts[1].c_str(), nullptr, 10));
+        FARPROC proc = g_library ? GetProcAddress(g_library, MAKEINTRESOURCEA(ordinal)) : nullptr;
+        FARPROC named = Proc<FARPROC>(g_library, "Direct3DCreate9");
+        Print(("ordinal_" + parts[1]).c_str(), !proc ? "none" : proc == named ? "Direct3DCreate9" : "other");
     } else if (cmd == "validator") {
         ValidateThroughLibrary();
     } else if (cmd == "load") {
