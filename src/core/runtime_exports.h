@@ -3,8 +3,8 @@
 #include <d3d9.h>
 
 // The real runtime's exports that the library hands on unchanged: the shader validator D3DX looks
-// up, the debug and processor-pipeline entry points of older runtimes, and those of Windows 10.
-// Resolved only in the target process, with the D3DPERF_ functions.
+// up, the debug and processor-specific geometry pipeline entry points, and Windows 10's. Resolved
+// only in the target process, with the D3DPERF_ functions.
 enum RuntimeExport {
     ExportShaderValidatorCreate9, ExportDebugSetMute, ExportDebugSetLevel, ExportPSGPError,
     ExportPSGPSampleTexture, ExportEnableMaximizedWindowedModeShim, ExportCreate9On12,
@@ -19,7 +19,8 @@ struct IDirect3DShaderValidator9;
 struct D3D9ON12_ARGS;
 struct D3DFE_PROCESSVERTICES;
 
-// Forwarders behind the exports, with the runtime's argument lists (all __stdcall). Where the
+// Forwarders behind the exports, with the runtime's argument lists (all __stdcall; no header
+// gives DebugSetLevel's, and without arguments __stdcall and __cdecl are the same code). Where the
 // runtime lacks the function they answer as a runtime without it would: no validator, no
 // factory (D3DERR_NOTAVAILABLE, and NULL in the out pointer, as Direct3DCreate9Ex reports a
 // missing feature), level and shim 0, and nothing for the functions without a result.
