@@ -6,46 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/d3dx_library.h"
+#include "assembled_shader.h"
 #include "base/load_directory.h"
+#include "beside_program.h"
 #include "saved_value.h"
 #include "shaders/shader_script.h"
 #include "temp_dir.h"
 
 namespace {
-std::string BesideTheProgram(const char* name) {
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string path(exe);
-    path = path.substr(0, path.find_last_of('\\') + 1) + name;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The byte code of text, or empty when it does not assemble.
-std::vector<unsigned char> Assembled(const std::string& text) {
-    AssembleShaderFn assemble = D3DX().AssembleShader;
-    if (!assemble) return {};
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    HRESULT hr = assemble(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, &code, &errors);
-    if (errors) errors->Release();
-    std::vector<unsigned char> bytes;
-    if (SUCCEEDED(hr) && code) {
-        const auto* start = static_cast<const unsigned char*>(code->GetBufferPointer());
-        bytes.assign(start, start + code->GetBufferSize());
-    }
-    if (code) code->Release();
-    return bytes;
-}
-
 // The game's shader: c0 from the game plus its own c1 = (0.2, 0.2, 0.2, 0.0).
 // What the script should make of it: the same shader with c1 = (0.2, 0.8, 0.2, 0.0).
 const char* const ChangedShader =
@@ -55,9 +26,9 @@ const char* const ChangedShader =
     "mov oC0, r0\n";
 
 TEST(ExampleScript, RaisesTheGreenOfC1InTheDisassemblyOfEitherD3DX) {
-    const std::string script = BesideTheProgram("PSscript.example.lua");
+    const std::string script = FileBesideTheProgram("PSscript.example.lua");
     ASSERT_NE(script.find("SText"), std::string::npos) << "PSscript.example.lua beside the test program";
-    const std::vector<unsigned char> expected = Assembled(ChangedShader);
+    const std::vector<DWORD> expected = AssembledShader(ChangedShader);
     ASSERT_FALSE(expected.empty()) << "no D3DX assembler";
 
     TempDir game;
@@ -104,14 +75,14 @@ TEST(ExampleScript, RaisesTheGreenOfC1InTheDisassemblyOfEitherD3DX) {
         std::string text;
         ASSERT_TRUE(RunShaderScript(PixelShaderScriptName, c.disassembly.data(), c.disassembly.size(), text))
             << c.form;
-        std::vector<unsigned char> code = Assembled(text);
+        std::vector<DWORD> code = AssembledShader(text);
         if (c.disassembly.find("def c2") == std::string::npos) {
             EXPECT_EQ(code, expected) << c.form << ":\n" << text;
         } else {
             // c2 is kept: it assembles to the changed shader with the same def of c2 before c1.
             std::string withC2 = ChangedShader;
             withC2.insert(withC2.find('\n') + 1, "def c2, -1.0, 0.5, 0.0, 1.0\n");
-            EXPECT_EQ(code, Assembled(withC2)) << c.form << ":\n" << text;
+            EXPECT_EQ(code, AssembledShader(withC2)) << c.form << ":\n" << text;
         }
     }
 

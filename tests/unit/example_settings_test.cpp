@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/load_directory.h"
+#include "beside_program.h"
 #include "core/library_entry.h"
 #include "core/load_settings.h"
 #include "records/key_binding_record.h"
@@ -69,17 +68,6 @@ const BoolValue StarterBools[] = {
     {&CheckDepthResolution, false}, {&bCalcTexCRCatStart, false}, {&SkipSetScissorRect, false},
     {&ResetCRCatReload, false}, {&InitMouse, true},
 };
-
-std::string FileBesideTheProgram(const char* name) {
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string path(exe);
-    path = path.substr(0, path.find_last_of('\\') + 1) + name;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void ExpectPreset(const PresetRecord& preset, uint32_t id, const std::vector<uint32_t>& consts,
                   uint32_t separation, uint32_t convergence, bool useSep, bool saveSep, bool byDef) {
