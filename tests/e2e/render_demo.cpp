@@ -12,6 +12,8 @@
 //                 file takes
 //   --save FILE   writes the frame read back to FILE (PNG when the name ends in .png, else BMP)
 //                 and prints saved=FILE
+//   --code        writes each shader's byte code, as the assembler gave it, to vs.bin and ps.bin
+//                 in the current folder: the files a game ships compiled shaders in
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9shader.h>
@@ -46,6 +48,7 @@ const Vertex Triangle[3] = {{-0.8f, -0.8f, 0.5f}, {0.0f, 0.8f, 0.5f}, {0.8f, -0.
 
 struct Options {
     bool printCrcs = false;
+    bool saveCode = false;
     const char* savePath = nullptr;
 };
 
@@ -141,6 +144,15 @@ HRESULT Assemble(const char* text, ID3DXBuffer** code) {
     return hr;
 }
 
+// The whole buffer into the file name; false when it cannot be written.
+bool WriteCode(const char* name, ID3DXBuffer* code) {
+    FILE* file = std::fopen(name, "wb");
+    if (!file) return false;
+    const size_t size = code->GetBufferSize();
+    const bool written = std::fwrite(code->GetBufferPointer(), 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
 DWORD PixelAt(const D3DLOCKED_RECT& locked, UINT x, UINT y) {
     const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
     DWORD value;
@@ -188,12 +200,16 @@ int Render(IDirect3D9* d3d, HWND hwnd, const Options& options, Frame* frame) {
     if (FAILED(hr = Assemble(VertexShaderText, &code))) return Fail("D3DXAssembleShader (vs)", hr);
     hr = dev->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s.vs);
     if (SUCCEEDED(hr)) frame->vsCrc = ShaderCrc(s.vs, code->GetBufferPointer());
+    const bool vsWritten = !options.saveCode || WriteCode("vs.bin", code);
     SafeRelease(code);
+    if (!vsWritten) return Fail("writing vs.bin", E_FAIL);
     if (FAILED(hr)) return Fail("CreateVertexShader", hr);
     if (FAILED(hr = Assemble(PixelShaderText, &code))) return Fail("D3DXAssembleShader (ps)", hr);
     hr = dev->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s.ps);
     if (SUCCEEDED(hr)) frame->psCrc = ShaderCrc(s.ps, code->GetBufferPointer());
+    const bool psWritten = !options.saveCode || WriteCode("ps.bin", code);
     SafeRelease(code);
+    if (!psWritten) return Fail("writing ps.bin", E_FAIL);
     if (FAILED(hr)) return Fail("CreatePixelShader", hr);
 
     const D3DVERTEXELEMENT9 elements[] = {
@@ -271,10 +287,12 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--crc") == 0) {
             options->printCrcs = true;
+        } else if (std::strcmp(argv[i], "--code") == 0) {
+            options->saveCode = true;
         } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
             options->savePath = argv[++i];
         } else {
-            std::fprintf(stderr, "render_demo: unknown argument '%s' (--crc, --save FILE)\n", argv[i]);
+            std::fprintf(stderr, "render_demo: unknown argument '%s' (--crc, --code, --save FILE)\n", argv[i]);
             return false;
         }
     }

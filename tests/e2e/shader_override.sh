@@ -7,6 +7,7 @@ set -euo pipefail
 run=$1 bin=$2
 shift 2
 fixtures=$(cd "$(dirname "$0")/shader_fixtures" && pwd)
+reference=$(cd "$(dirname "$0")/../../docs" && pwd)/settings.md
 : "${DISPLAY:?needs the X display of scripts/wine-env.sh}"
 : "${WINEPREFIX:?needs the Wine prefix of scripts/wine-env.sh}"
 
@@ -23,10 +24,13 @@ clear_colour=FF102030
 more_green_colour=FFCC9966
 # PSscript.lua: the game's shader with c1 = (0.2, 0.8, 0.2, 0.0), so (0.8, 0.8, 0.4, 0.8).
 script_colour=CCCCCC66
+# solid_colour_ps.txt: (1, 0, 1, 1).
+magenta=FFFF00FF
 
 # The folders are scanned when the library loads, so the names must be known before the run
-# that uses them: a first run on Wine's own d3d9 reports the CRC-32 of each shader.
-game=$(bash "$run" wine "$bin" "$work/crc" --crc) || fail "render_demo --crc exited $?"$'\n'"$game"
+# that uses them: a first run on Wine's own d3d9 reports the CRC-32 of each shader and writes
+# their byte code, as a game's compiled shader files hold it, to vs.bin and ps.bin.
+game=$(bash "$run" wine "$bin" "$work/crc" --crc --code) || fail "render_demo --crc exited $?"$'\n'"$game"
 vs_crc=$(value vs_crc "$game")
 ps_crc=$(value ps_crc "$game")
 [[ $vs_crc =~ ^[0-9A-F]{8}$ && $ps_crc =~ ^[0-9A-F]{8}$ ]] || fail "no shader CRCs in:"$'\n'"$game"
@@ -34,8 +38,24 @@ ps_crc=$(value ps_crc "$game")
 [ "$(value pixel "$game")" = "$game_colour" ] || fail "Wine's d3d9 drew $(value pixel "$game")"
 echo "shader CRCs: vertex $vs_crc, pixel $ps_crc"
 
-# Fills the game folder $1 for case $2 and sets the pixel and the background expected there.
-expect() { want_pixel=$1 want_background=$2; }
+# The override file name of the byte code in file $1, by the command the reference gives
+# (its one line that starts with "python3 -c", applied to the file in place of shader.bin).
+name_by_reference() {
+  local command
+  command=$(grep -m1 -E '^ +python3 -c ' "$reference" | sed -e 's/^ *//' -e 's/ shader\.bin$//') ||
+    fail "no python3 command in $reference"
+  eval "$command \"\$1\""
+}
+
+# Fills the game folder $1 for case $2 and sets the pixel and the background expected there,
+# and what to look at after the run (after_run: a command on the game folder, or true).
+expect() { want_pixel=$1 want_background=$2 after_run=true; }
+# The logging script's file holds the game's pixel shader: its version and its def of c1.
+check_log() {
+  local log=$1/shaders_ps.txt
+  [ -s "$log" ] || fail "logging_script: no $log"
+  grep -q '^ *ps_2_0' "$log" && grep -q '^ *def c1' "$log" || fail "logging_script: $log holds:"$'\n'"$(cat "$log")"
+}
 set_up() {
   local dir=$1 vs=$1/ShaderOverride/VertexShaders ps=$1/ShaderOverride/PixelShaders
   mkdir -p "$vs" "$ps"
@@ -52,6 +72,15 @@ set_up() {
     vertex_file)  # the triangle leaves the middle and covers the corner
       cp "$fixtures/moved_vs.txt" "$vs/$vs_crc.txt"
       expect $clear_colour $game_colour ;;
+    named_by_command)  # named by the reference's command from the byte code alone
+      local name
+      name=$(name_by_reference "$work/crc/ps.bin") || fail "named_by_command: the command failed"
+      [[ $name =~ ^[0-9A-F]{8}\.txt$ ]] || fail "named_by_command: the command printed '$name'"
+      cp "$fixtures/more_green_ps.txt" "$ps/$name"
+      expect $more_green_colour $clear_colour ;;
+    solid_colour_file)
+      cp "$fixtures/solid_colour_ps.txt" "$ps/$ps_crc.txt"
+      expect $magenta $clear_colour ;;
     broken_file)  # does not assemble: the game keeps its own shader
       cp "$fixtures/broken_ps.txt" "$ps/$ps_crc.txt"
       expect $game_colour $clear_colour ;;
@@ -62,6 +91,10 @@ set_up() {
       sed 's|\.\. "\\n" end$|.. "\\n// usepres" end|' "$fixtures/PSscript.lua" >"$dir/PSscript.lua"
       grep -q '// usepres" end$' "$dir/PSscript.lua" || fail "script_usepres: the marker was not added"
       expect $script_colour $clear_colour ;;
+    logging_script)  # writes the disassembly and returns nothing: the game's shader stays
+      cp "$fixtures/logging_PSscript.lua" "$dir/PSscript.lua"
+      expect $game_colour $clear_colour
+      after_run=check_log ;;
     file_beats_script)
       cp "$fixtures/PSscript.lua" "$dir/"
       cp "$fixtures/more_green_ps.txt" "$ps/$ps_crc.txt"
@@ -104,6 +137,7 @@ for name in "$@"; do
   [ "$pixel" = "$want_pixel" ] || fail "$name: pixel $pixel, expected $want_pixel"
   [ "$background" = "$want_background" ] || fail "$name: background $background, expected $want_background"
   check_saved_middle "$dir/frame.bmp" "$want_pixel"
+  "$after_run" "$dir"
   echo "ok: $name: pixel $pixel, background $background"
 done
 echo "PASS: $*"

@@ -1,16 +1,17 @@
-// The example settings file of the release (docs/DX9Settings.example.ini, copied beside the test
-// program by the build), read by the library entry's reader, the full settings load and the
-// reads of a Reset: every value it sets arrives in the record or global it names.
+// The example settings files of the release (docs/DX9Settings.example.ini, the showcase, and
+// docs/DX9Settings.starter.ini, the file to start from; copied beside the test program by the
+// build), read by the library entry's reader, the full settings load and the reads of a Reset:
+// every value the showcase sets arrives in the record or global it names, and the starter names
+// the game and leaves everything else at its default.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/load_directory.h"
+#include "beside_program.h"
 #include "core/library_entry.h"
 #include "core/load_settings.h"
 #include "records/key_binding_record.h"
@@ -49,16 +50,24 @@ const BoolValue ExampleBools[] = {
 // Entry keys, which the settings load does not read (InitMouse is read by both).
 const BoolValue ExampleEntryBools[] = {{&UseExtInterfaceOnly, false}, {&GetCurDirAtLoad, false}};
 
-std::string ExampleText() {
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string path(exe);
-    path = path.substr(0, path.find_last_of('\\') + 1) + "DX9Settings.example.ini";
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+// The starter sets no General value but DefModuleName (and UseExtInterfaceOnly to its default):
+// every one of them takes the default the reference gives.
+const LongValue StarterLongs[] = {
+    {&ForceWidth, 0},               {&ForceHeight, 0},             {&DepthForceWidth, 0},
+    {&DepthForceHeight, 0},         {&BehaviorFlags, 0},           {&ForceRefRate, 0},
+    {&DefVSSampler, 257},           {&DefPSSampler, 13},           {&DefVSViewSizeConst, -1},
+    {&DefPSViewSizeConst, -1},      {&DefVSConst1, -1},            {&DefVSConst2, -1},
+    {&DefPSConst1, -1},             {&DefPSConst2, -1},            {&DepthWFormat, 114},
+    {&DepthGetDepthResFrom, 0},     {&DeptIsNilReg, -1},           {&OverrideMethod, 0},
+    {&ClearShaders, 0},             {&SaveSettingsKey, 0x76},      {&DefSurfaceCreationMode, 0},
+    {&DefRtCreationMode, 0},        {&DefDepthStencilSurfaceMode, 0}, {&DefSquareSurfaceMode, 0},
+};
+const BoolValue StarterBools[] = {
+    {&UseAsm, true},           {&UseEndScene, true},        {&CalcMatrixOncePerFrame, false},
+    {&CalcTexCRCatUpdate, false}, {&UseAlternateCRC, false}, {&MakeWTexture, false},
+    {&CheckDepthResolution, false}, {&bCalcTexCRCatStart, false}, {&SkipSetScissorRect, false},
+    {&ResetCRCatReload, false}, {&InitMouse, true},
+};
 
 void ExpectPreset(const PresetRecord& preset, uint32_t id, const std::vector<uint32_t>& consts,
                   uint32_t separation, uint32_t convergence, bool useSep, bool saveSep, bool byDef) {
@@ -120,32 +129,39 @@ void ExpectRules(const std::vector<SurfaceModeRule>& list, const RuleValues& exp
     EXPECT_EQ(rule.IndexList, expected.indexList) << expected.name;
 }
 
-// A game folder holding the example as its settings file and the two override files that its
+// A game folder holding the example as its settings file and the override files that its
 // shader sections are for. Every global and list the reads fill is given back afterwards.
 class ExampleSettings : public ::testing::Test {
 protected:
+    // The file under test and the General values it sets, which are set to other values first.
+    virtual const char* FileName() const { return "DX9Settings.example.ini"; }
+    virtual std::vector<LongValue> Longs() const { return {std::begin(ExampleLongs), std::end(ExampleLongs)}; }
+    virtual std::vector<BoolValue> Bools() const { return {std::begin(ExampleBools), std::end(ExampleBools)}; }
+
     void SetUp() override {
         DllInstance = GetModuleHandleA(nullptr);
-        text_ = ExampleText();
-        ASSERT_NE(text_.find("[General]"), std::string::npos) << "DX9Settings.example.ini beside the test program";
+        text_ = FileBesideTheProgram(FileName());
+        ASSERT_NE(text_.find("[General]"), std::string::npos) << FileName() << " beside the test program";
         game_.MakeDir("ShaderOverride");
         game_.MakeDir("ShaderOverride\\VertexShaders");
         game_.MakeDir("ShaderOverride\\PixelShaders");
         game_.Write("ShaderOverride\\VertexShaders\\1A2B3C4D.txt", "vs_3_0\n");
         game_.Write("ShaderOverride\\PixelShaders\\00C0FFEE.txt", "ps_3_0\n");
+        game_.Write("ShaderOverride\\PixelShaders\\00BADA55.txt", "ps_3_0\n");
         game_.Write(SettingsFileName, text_);
-        // Values the example does not hold, so that each one it sets must be read to arrive.
-        for (const LongValue& v : ExampleLongs) {
+        // Values the file does not hold, so that each one it sets (or leaves at its default)
+        // must be read to arrive.
+        for (const LongValue& v : Longs()) {
             savedLongs_.emplace_back(*v.variable);
             *v.variable = -7;
         }
-        for (const BoolValue& v : ExampleBools) {
+        for (const BoolValue& v : Bools()) {
             savedBools_.emplace_back(*v.variable);
             *v.variable = !v.expected;
         }
         for (const BoolValue& v : ExampleEntryBools) {
             savedBools_.emplace_back(*v.variable);
-            *v.variable = !v.expected;
+            if (!Longs().empty()) *v.variable = !v.expected;
         }
         std::strcpy(DefModuleName, "other.exe");
         savedKeys_.swap(PresetsKeysList);
@@ -228,19 +244,31 @@ TEST_F(ExampleSettings, ShaderSectionsArriveInTheirTemplates) {
     EXPECT_TRUE(vs.UseDefinedOnly);
     EXPECT_FALSE(vs.GetVertex);
 
-    ASSERT_EQ(PixelShaderTemplates.size(), 1u);
-    const ShaderOverrideRecord& ps = *PixelShaderTemplates[0];
-    EXPECT_EQ(ps.Crc, 0x00C0FFEEu);
+    ASSERT_EQ(PixelShaderTemplates.size(), 2u);
+    const ShaderOverrideRecord* scene = nullptr;
+    const ShaderOverrideRecord* later = nullptr;
+    for (const ShaderOverrideRecord* record : PixelShaderTemplates) {
+        if (record->Crc == 0x00C0FFEEu) scene = record;
+        if (record->Crc == 0x00BADA55u) later = record;
+    }
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(later, nullptr);
+    const ShaderOverrideRecord& ps = *scene;
     EXPECT_EQ(ps.DefSampler, 13);
     EXPECT_EQ(ps.DefViewSizeConst, 220);
     EXPECT_EQ(ps.PresetConst1, 221);
     EXPECT_EQ(ps.PresetConst2, 222);
     EXPECT_FALSE(ps.UseDefinedOnly);
     EXPECT_EQ(ps.DepthWRT, 1);
-    EXPECT_EQ(ps.DepthWReg, 14);
-    EXPECT_EQ(ps.GetSampler1FromReg, 500);
-    EXPECT_EQ(ps.Sampler1RTType, 21);
-    EXPECT_EQ(ps.SetSampler1ToReg, 12);
+    EXPECT_EQ(ps.DepthWReg, -1);  // never the sampler of the texture it renders into
+    EXPECT_EQ(ps.GetSampler1FromReg, -1);
+    // The later pass reads the W texture and keeps the texture of stage 0.
+    EXPECT_EQ(later->DepthWRT, -1);
+    EXPECT_EQ(later->DepthWReg, 14);
+    EXPECT_EQ(later->GetSampler1FromReg, 0);
+    EXPECT_EQ(later->Sampler1RTType, -1);
+    EXPECT_EQ(later->SetSampler1ToReg, 12);
+    EXPECT_TRUE(later->UseDefinedOnly);
 
     ASSERT_NE(AutoVSTemplate, nullptr);
     EXPECT_FALSE(AutoVSTemplate->UseDefinedOnly);
@@ -354,7 +382,7 @@ TEST_F(ExampleSettings, SurfaceRulesArriveAndTheResetListReplacesItsList) {
     CurrentDir inGame(game_.Path());
     LoadAsTheLibraryDoes();
     const RuleValues main = {"main", -1, -1, -1, -1, -1, 1, -1, -1, -1, true, false, {}};
-    const RuleValues shadow = {"shadow", 1024, 1024, 2, 75, -1, 2, -1, -1, -1, false, false, {1}};
+    const RuleValues shadow = {"shadow", 1024, 1024, 2, 75, -1, 1, -1, -1, -1, false, false, {1}};
     const RuleValues depth = {"depth", -1, -1, -1, -1, -1, 0, -1, 1920, 1080, false, false, {}};
     const RuleValues shadowAtReset = {"shadowR", -1, -1, 2, -1, -1, 2, 1280, -1, -1, false, true, {}};
     ExpectRules(RtCreationModeList, main);
@@ -371,5 +399,45 @@ TEST_F(ExampleSettings, SurfaceRulesArriveAndTheResetListReplacesItsList) {
     ExpectRules(RtCreationModeList, main);
     ExpectRules(SurfaceCreationModeList, shadowAtReset);
     ExpectRules(DepthStencilSurfaceModeList, depth);
+}
+
+// The starter file, in the same game folder: the game named, everything else at its default,
+// and nothing the showcase adds (no bindings, no surface rules, no groups). A key the file does
+// not hold leaves its variable as it was, so the variables keep their first values here (each
+// test puts back what it changes): a value the starter set would show.
+class StarterSettings : public ExampleSettings {
+protected:
+    const char* FileName() const override { return "DX9Settings.starter.ini"; }
+    std::vector<LongValue> Longs() const override { return {}; }
+    std::vector<BoolValue> Bools() const override { return {}; }
+};
+
+TEST_F(StarterSettings, NamesTheGameAndLeavesEveryOtherValueAtItsDefault) {
+    CurrentDir inGame(game_.Path());
+    LoadAsTheLibraryDoes();
+    EXPECT_STREQ(DefModuleName, "game.exe");
+    for (const BoolValue& v : ExampleEntryBools) EXPECT_EQ(*v.variable, v.expected);
+    for (const LongValue& v : StarterLongs) {
+        EXPECT_EQ(*v.variable, v.expected) << "the General long expected " << v.expected;
+    }
+    for (const BoolValue& v : StarterBools) EXPECT_EQ(*v.variable, v.expected);
+    EXPECT_TRUE(PresetsKeysList.empty());
+    EXPECT_TRUE(SurfaceCreationModeList.empty());
+    EXPECT_TRUE(RtCreationModeList.empty());
+    EXPECT_TRUE(DepthStencilSurfaceModeList.empty());
+    EXPECT_TRUE(GroupRecordList.empty());
+
+    // The override files of the folder are still taken, with their defaults.
+    ASSERT_EQ(VertexShaderTemplates.size(), 1u);
+    EXPECT_EQ(VertexShaderTemplates[0]->DefSampler, 257);
+    EXPECT_EQ(VertexShaderTemplates[0]->PresetConst1, -1);
+    EXPECT_FALSE(VertexShaderTemplates[0]->CheckTexCRC);
+    ASSERT_EQ(PixelShaderTemplates.size(), 2u);
+    for (const ShaderOverrideRecord* ps : PixelShaderTemplates) {
+        EXPECT_EQ(ps->DefSampler, 13);
+        EXPECT_EQ(ps->DefViewSizeConst, -1);
+        EXPECT_EQ(ps->DepthWRT, -1);
+        EXPECT_TRUE(ps->UseDefinedOnly);
+    }
 }
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/d3dx_library.h"
+#include "assembled_shader.h"
 #include "core/device_wrapper.h"
 #include "refusal_leftovers.h"
 #include "saved_value.h"
@@ -62,19 +62,7 @@ protected:
 
     IDirect3DDevice9* Real() { return static_cast<FakeDevice*>(device)->Inner; }
 
-    std::vector<DWORD> Assemble(const std::string& text) {
-        AssembleShaderFn assemble = D3DX().AssembleShader;
-        if (!assemble) return {};
-        ID3DXBuffer* code = nullptr;
-        ID3DXBuffer* errors = nullptr;
-        HRESULT hr = assemble(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, &code, &errors);
-        if (errors) errors->Release();
-        if (FAILED(hr) || !code) return {};
-        const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-        std::vector<DWORD> result(tokens, tokens + code->GetBufferSize() / sizeof(DWORD));
-        code->Release();
-        return result;
-    }
+    std::vector<DWORD> Assemble(const std::string& text) { return AssembledShader(text); }
 
     // A template for the byte code's CRC with an override file that builds, and a script that
     // returns shader text: everything that could make a refused creation look for an override.

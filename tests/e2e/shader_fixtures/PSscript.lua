@@ -1,11 +1,10 @@
--- Turns up the green of the pixel shader constant c1. SText holds the disassembly's lines;
--- its def lines ("def c1 = 2.00000003e-01, ...") are written back in the assembler's syntax
--- ("def c1, 0.2, ..."), every other instruction line is kept as it is. A shader without c1
--- gets no text, so it stays the game's.
+-- Turns up the green of every pixel shader that defines the constant c1, and leaves the others.
+-- Its def lines are read in both forms disassemblers write: "def c1 = 0.2, ..." (Wine's) and
+-- "def c1, 0.2, ..." (the system's D3DX), and written back in the assembler's form.
 local out, changed = {}, false
 for _, line in ipairs(SText) do
   line = line:gsub("\r$", "")
-  local reg, values = line:match("^%s*def%s+(c%d+)%s*=%s*(.-)%s*$")
+  local reg, values = line:match("^%s*def%s+(c%d+)%s*[=,]%s*(.-)%s*$")
   if reg then
     local v = {}
     for number in values:gmatch("[^,%s]+") do v[#v + 1] = tonumber(number) end
