@@ -7,6 +7,7 @@
 #include "base/system_library.h"
 #include "core/entry_patch.h"
 #include "core/perf_forward.h"
+#include "core/runtime_exports.h"
 #include "records/rule_records.h"
 #include "render/mouse_device.h"
 #include "settings/direct_input.h"
@@ -75,6 +76,7 @@ BOOL AttachProcess(HINSTANCE instance, void* ownCreate9, void* ownCreate9Ex) {
     if (target && !EntryPointsPatched) {
         PatchEntryPoints(ownCreate9, ownCreate9Ex);
         ResolvePerfFunctions(RealD3D9Module);
+        ResolveRuntimeExports(RealD3D9Module);
         // Once the runtime jumps into this library, unloading it would leave the jumps and the
         // game's wrappers pointing into nothing: keep it for the life of the process.
         PinOwnModule();

@@ -161,6 +161,97 @@ TEST(Exports, PerfFunctionsAnswerNeutrallyWhereNothingWasPatched) {
     EXPECT_EQ(r["rec_D3DPERF_BeginEvent"], "-1");  // never reached the runtime
 }
 
+namespace {
+// The runtime's exports the library hands on, each with the bytes of arguments the runtime's
+// function takes (each a __stdcall function), the words it is called with here, and what the
+// recording runtime is told to answer (none: it answers nothing of its own).
+struct ForwardedExport {
+    const char* name;
+    int argumentBytes;
+    const char* args;
+    const char* scripted;
+};
+const ForwardedExport ForwardedExports[] = {
+    {"Direct3DShaderValidatorCreate9", 0, "", "0BADF00D"},
+    {"DebugSetMute", 0, "", nullptr},
+    {"DebugSetLevel", 0, "", "00000007"},
+    {"PSGPError", 12, "0D0D0001,00000002,00000003", nullptr},
+    {"PSGPSampleTexture", 20, "0D0D0001,00000002,0D0D0003,00000004,0D0D0005", nullptr},
+    {"Direct3D9EnableMaximizedWindowedModeShim", 4, "00000001", "00000009"},
+    {"Direct3DCreate9On12", 12, "00000020,0D0D0002,00000003", nullptr},
+    {"Direct3DCreate9On12Ex", 16, "00000020,0D0D0002,00000003,out", "00000001"},  // S_FALSE
+};
+
+std::string CallAll() {
+    std::string commands = "load";
+    for (const ForwardedExport& e : ForwardedExports) {
+        if (e.scripted) commands += std::string(" rec_result:") + e.name + ":" + e.scripted;
+        commands += std::string(" call:") + e.name + ":" + e.args;
+    }
+    return commands;
+}
+}  // namespace
+
+TEST(Exports, RuntimeExportsForwardEachCallOnceWithItsArgumentsAndResult) {
+    ChildResult r = Host(RecSettings, CallAll());
+    for (const ForwardedExport& e : ForwardedExports) {
+        SCOPED_TRACE(e.name);
+        std::string key = e.name;
+        EXPECT_EQ(r[key + "_popped"], std::to_string(e.argumentBytes)) << r.output;
+        EXPECT_EQ(r[key + "_rec_calls"], "1");
+        // The out pointer that arrives is the game's own: the runtime writes its factory there.
+        std::string args = e.args;
+        size_t out = args.find("out");
+        if (out != std::string::npos) args.replace(out, 3, r[key + "_out_at"]);
+        EXPECT_EQ(r[key + "_rec_args"], args);
+        if (e.scripted) {
+            EXPECT_EQ(r[key + "_result"], e.scripted);
+        }
+    }
+    // The 9On12 factories come back as the runtime made them, wrapped in nothing.
+    EXPECT_EQ(r["Direct3DCreate9On12_result"], r["Direct3DCreate9On12_rec_factory"]);
+    EXPECT_NE(r["Direct3DCreate9On12_result"], "00000000");
+    EXPECT_EQ(r["Direct3DCreate9On12Ex_out"], r["Direct3DCreate9On12Ex_rec_factory"]);
+    EXPECT_NE(r["Direct3DCreate9On12Ex_out"], r["Direct3DCreate9On12_rec_factory"]);
+}
+
+TEST(Exports, RuntimeExportsMissingFromTheRuntimeAnswerAsARuntimeWithoutThem) {
+    // Last, Direct3DCreate9On12Ex once more without an out pointer: nothing is written through it.
+    ChildResult r = Host("[General]\nProxyLib=recd3d9_noex.dll\nDefModuleName=host_game.exe\n",
+                         CallAll() + " call:Direct3DCreate9On12Ex:20,0,0,0");
+    EXPECT_EQ(r.exitCode, 0u);
+    for (const ForwardedExport& e : ForwardedExports) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(r[std::string(e.name) + "_popped"], std::to_string(e.argumentBytes)) << r.output;
+        EXPECT_EQ(r[std::string(e.name) + "_rec_calls"], "0");
+    }
+    // No validator, no factory, level and shim 0; Direct3DCreate9Ex's failure for a missing feature.
+    EXPECT_EQ(r["Direct3DShaderValidatorCreate9_result"], "00000000");
+    EXPECT_EQ(r["DebugSetLevel_result"], "00000000");
+    EXPECT_EQ(r["Direct3D9EnableMaximizedWindowedModeShim_result"], "00000000");
+    EXPECT_EQ(r["Direct3DCreate9On12_result"], "00000000");
+    EXPECT_EQ(r["Direct3DCreate9On12Ex_result"], "8876086A");  // D3DERR_NOTAVAILABLE
+    EXPECT_EQ(r["Direct3DCreate9On12Ex_out"], "00000000");    // it held 0x1234
+}
+
+// Native D3DX and Wine's own tests look the validator up in the loaded d3d9.dll: through the
+// library it is Wine's, and it takes a valid shader as Wine's does.
+TEST(Exports, ShaderValidatorThroughTheLibraryIsTheRuntimesOwnAndWorks) {
+    ChildResult r = Host("[General]\nDefModuleName=host_game.exe\n", "load validator");
+    EXPECT_EQ(r["validator"], "1") << r.output;
+    EXPECT_EQ(r["validator_runtimes_own"], "1");
+    EXPECT_EQ(r["validator_results"], "00000000,00000000,00000000,00000000,00000000,00000000");  // S_OK each
+    EXPECT_EQ(r["validator_messages"], "0");
+}
+
+// Programs look the runtime's unnamed exports up by number (Direct3D9ForceHybridEnumeration is
+// 16 in Windows 10): the library answers to none of those numbers.
+TEST(Exports, NumbersOfTheRuntimesUnnamedExportsGiveNothing) {
+    ChildResult r = Host(RecSettings, "load ordinal:9 ordinal:16 ordinal:17 ordinal:18 ordinal:19 ordinal:22 ordinal:23");
+    EXPECT_EQ(r["ordinal_9"], "Direct3DCreate9") << r.output;
+    for (const char* n : {"16", "17", "18", "19", "22", "23"}) EXPECT_EQ(r[std::string("ordinal_") + n], "none") << n;
+}
+
 TEST(Exports, CBTProcPassesEachCallOn) {
     ChildResult r = Host("[General]\n", "load cbt", "VarnosetLauncher.exe");
     EXPECT_EQ(r["cbt_same"], "1");

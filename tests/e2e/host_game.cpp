@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 std::string g_dir;
@@ -58,8 +60,170 @@ void ReportPatch(const char* key, HMODULE module, const char* name) {
     Print(key, jumps ? "jump" : "code");
 }
 
+std::string Hex32(uint32_t word) {
+    char buf[12];
+    std::snprintf(buf, sizeof buf, "%08X", word);
+    return buf;
+}
+
+// The parts of text between the separators.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1) {
+        parts.push_back(text.substr(start, at - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// Calls fn as a game's compiled call does, with the 32-bit words args[0..count) pushed last to
+// first, and gives back what it left in EAX, and in popped how many bytes of them the callee took
+// off the stack (4 for each argument of a __stdcall function, none for __cdecl). A function that
+// takes more or fewer than its caller pushed leaves the caller's stack shifted; this sees it.
+__attribute__((noinline)) uint32_t CallCountingPops(const void* fn, const uint32_t* args, int count, int* popped) {
+    uint32_t result;
+    int left = count;
+    const void* target = fn;
+    asm volatile(
+        "mov %%esp, %%edi\n\t"
+        "1:\n\t"
+        "test %%ecx, %%ecx\n\t"
+        "jz 2f\n\t"
+        "pushl -4(%%esi,%%ecx,4)\n\t"
+        "dec %%ecx\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "call *%%edx\n\t"
+        "mov %%edi, %%ecx\n\t"
+        "sub %%esp, %%ecx\n\t"
+        "mov %%edi, %%esp\n\t"
+        : "=a"(result), "+c"(left), "+d"(target)
+        : "S"(args)
+        : "edi", "memory", "cc");
+    *popped = count * 4 - left;
+    return result;
+}
+
+// call:NAME:WORDS calls the library's export NAME with the comma-separated hexadecimal words;
+// the word "out" stands for the address of a pointer that holds 0x1234 before the call. Prints
+// what came back and what the recording runtime, when loaded, saw of it.
+void CallExport(const std::string& name, const std::string& words) {
+    const void* fn = Proc<const void*>(g_library, name.c_str());
+    if (!fn) {
+        Print((name + "_export").c_str(), "none");
+        return;
+    }
+    void* out = reinterpret_cast<void*>(0x1234);
+    std::vector<uint32_t> args;
+    bool hasOut = false;
+    for (const std::string& word : Split(words, ',')) {
+        if (word.empty()) continue;
+        hasOut = hasOut || word == "out";
+        args.push_back(word == "out" ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out))
+                                     : static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 16)));
+    }
+    auto find = Proc<int (*)(const char*, int)>(Rec(), "Rec_FindCall");
+    auto count = Proc<int (*)()>(Rec(), "Rec_CallCount");
+    int firstNew = count ? count() : 0;
+    int popped = 0;
+    uint32_t result = CallCountingPops(fn, args.data(), static_cast<int>(args.size()), &popped);
+    Print((name + "_popped").c_str(), popped);
+    Print((name + "_result").c_str(), Hex32(result));
+    if (hasOut) {
+        Print((name + "_out_at").c_str(), Hex32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out))));
+        Print((name + "_out").c_str(), Hex32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out))));
+    }
+    auto get = Proc<int (*)(int, char*, int, void**, uint32_t*, int)>(Rec(), "Rec_GetCall");
+    auto last = Proc<IDirect3D9Ex* (*)()>(Rec(), "Rec_LastFactory");
+    if (!find || !get || !last) return;
+    int first = find(name.c_str(), firstNew);
+    int calls = 0;
+    for (int at = first; at >= 0; at = find(name.c_str(), at + 1)) ++calls;
+    std::string seen = "none";
+    if (first >= 0) {
+        uint32_t recorded[8] = {};
+        int n = get(first, nullptr, 0, nullptr, recorded, 8);
+        seen.clear();
+        for (int i = 0; i < n && i < 8; ++i) seen += (i ? "," : "") + Hex32(recorded[i]);
+    }
+    Print((name + "_rec_calls").c_str(), calls);
+    Print((name + "_rec_args").c_str(), seen);
+    Print((name + "_rec_factory").c_str(), Hex32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(last()))));
+}
+
+// The runtime's shader validator as D3DX and Wine's tests call it; no header publishes it.
+struct ShaderValidator;
+using ValidatorCallback = HRESULT(WINAPI*)(const char* file, int line, DWORD_PTR unknown, DWORD_PTR messageId,
+                                           const char* message, void* context);
+struct ShaderValidatorMethods {
+    HRESULT(WINAPI* QueryInterface)(ShaderValidator*, REFIID, void**);
+    ULONG(WINAPI* AddRef)(ShaderValidator*);
+    ULONG(WINAPI* Release)(ShaderValidator*);
+    HRESULT(WINAPI* Begin)(ShaderValidator*, ValidatorCallback callback, void* context, DWORD_PTR unknown);
+    HRESULT(WINAPI* Instruction)(ShaderValidator*, const char* file, int line, const DWORD* tokens, UINT count);
+    HRESULT(WINAPI* End)(ShaderValidator*);
+};
+struct ShaderValidator {
+    const ShaderValidatorMethods* methods;
+};
+
+int g_validatorMessages = 0;
+HRESULT WINAPI CountValidatorMessage(const char*, int, DWORD_PTR, DWORD_PTR, const char*, void*) {
+    ++g_validatorMessages;
+    return S_OK;
+}
+
+// The library's Direct3DShaderValidatorCreate9 against the loaded system runtime's: whether it
+// gives the runtime's own validator, and what that validator says of a valid vs_1_1 shader fed
+// an instruction at a time, as D3DX feeds it.
+void ValidateThroughLibrary() {
+    using Create = ShaderValidator*(WINAPI*)();
+    auto viaLibrary = Proc<Create>(g_library, "Direct3DShaderValidatorCreate9");
+    auto direct = Proc<Create>(GetModuleHandleA(SystemRuntimePath().c_str()), "Direct3DShaderValidatorCreate9");
+    ShaderValidator* validator = viaLibrary ? viaLibrary() : nullptr;
+    ShaderValidator* own = direct ? direct() : nullptr;
+    Print("validator", validator != nullptr);
+    Print("validator_runtimes_own", validator && own && validator->methods == own->methods);
+    if (own) own->methods->Release(own);
+    if (!validator) return;
+
+    static const DWORD shader[] = {
+        0xfffe0101,                          // vs_1_1
+        0x0000001f, 0x80000000, 0x900f0000,  // dcl_position v0
+        0x00000001, 0xc00f0000, 0x90e40000,  // mov oPos, v0
+        0x0000ffff,                          // end
+    };
+    const UINT lengths[] = {1, 3, 3, 1};
+    std::string results = Hex32(static_cast<uint32_t>(
+        validator->methods->Begin(validator, CountValidatorMessage, nullptr, 0)));
+    const DWORD* at = shader;
+    for (UINT length : lengths) {
+        results += "," + Hex32(static_cast<uint32_t>(validator->methods->Instruction(validator, "shader", 1, at, length)));
+        at += length;
+    }
+    results += "," + Hex32(static_cast<uint32_t>(validator->methods->End(validator)));
+    validator->methods->Release(validator);
+    Print("validator_results", results);
+    Print("validator_messages", g_validatorMessages);
+}
+
 bool Run(const std::string& cmd) {
-    if (cmd == "load") {
+    std::vector<std::string> parts = Split(cmd, ':');
+    if (parts[0] == "call" && parts.size() == 3) {
+        CallExport(parts[1], parts[2]);
+    } else if (parts[0] == "rec_result" && parts.size() == 3) {
+        auto setResult = Proc<void (*)(const char*, uint32_t)>(Rec(), "Rec_SetResult");
+        if (setResult) setResult(parts[1].c_str(), static_cast<uint32_t>(std::strtoul(parts[2].c_str(), nullptr, 16)));
+    } else if (parts[0] == "ordinal" && parts.size() == 2) {
+        // What the library gives for an export looked up by number, as the runtime's unnamed ones are.
+        WORD ordinal = static_cast<WORD>(std::strtoul(parts[1].c_str(), nullptr, 10));
+        FARPROC proc = g_library ? GetProcAddress(g_library, MAKEINTRESOURCEA(ordinal)) : nullptr;
+        FARPROC named = Proc<FARPROC>(g_library, "Direct3DCreate9");
+        Print(("ordinal_" + parts[1]).c_str(), !proc ? "none" : proc == named ? "Direct3DCreate9" : "other");
+    } else if (cmd == "validator") {
+        ValidateThroughLibrary();
+    } else if (cmd == "load") {
         g_library = LoadLibraryA((g_dir + "\\d3d9.dll").c_str());
         Print("loaded", g_library != nullptr);
     } else if (cmd == "modules") {

@@ -1272,4 +1272,30 @@ DWORD WINAPI RecPerfGetStatus() {
     Log(nullptr, "D3DPERF_GetStatus");
     return Result<DWORD>("D3DPERF_GetStatus");
 }
+
+void* WINAPI RecShaderValidatorCreate9() { return Recorder<void*>{nullptr, "Direct3DShaderValidatorCreate9"}(); }
+void WINAPI RecDebugSetMute() { Recorder<void>{nullptr, "DebugSetMute"}(); }
+int WINAPI RecDebugSetLevel() { return Recorder<int>{nullptr, "DebugSetLevel"}(); }
+void WINAPI RecPSGPError(void* vertices, UINT errorId, UINT value) {
+    Recorder<void>{nullptr, "PSGPError"}(vertices, errorId, value);
+}
+void WINAPI RecPSGPSampleTexture(void* vertices, UINT stage, float (*coords)[4], UINT count, float (*colors)[4]) {
+    Recorder<void>{nullptr, "PSGPSampleTexture"}(vertices, stage, coords, count, colors);
+}
+int WINAPI RecEnableMaximizedWindowedModeShim(UINT enable) {
+    return Recorder<int>{nullptr, "Direct3D9EnableMaximizedWindowedModeShim"}(enable);
+}
+IDirect3D9* WINAPI RecDirect3DCreate9On12(UINT sdkVersion, void* overrides, UINT overrideCount) {
+    Log(nullptr, "Direct3DCreate9On12", sdkVersion, overrides, overrideCount);
+    return S().factoryNull ? nullptr : RecNewFactory();
+}
+HRESULT WINAPI RecDirect3DCreate9On12Ex(UINT sdkVersion, void* overrides, UINT overrideCount, IDirect3D9Ex** ppD3D) {
+    Log(nullptr, "Direct3DCreate9On12Ex", sdkVersion, overrides, overrideCount, ppD3D);
+    uint32_t scripted = 0;
+    bool hasResult = Scripted("Direct3DCreate9On12Ex", &scripted);
+    HRESULT hr = hasResult ? static_cast<HRESULT>(scripted) : D3D_OK;
+    if (FAILED(hr)) return hr;
+    *ppD3D = S().factoryNull ? nullptr : RecNewFactory();
+    return hr;
+}
 }

@@ -74,6 +74,17 @@ void WINAPI RecPerfSetRegion(D3DCOLOR color, LPCWSTR name);
 BOOL WINAPI RecPerfQueryRepeatFrame();
 void WINAPI RecPerfSetOptions(DWORD options);
 DWORD WINAPI RecPerfGetStatus();
+// The runtime's other exports, logged by their export names. Each answers its scripted result
+// (0 by default); the two 9On12 factories make a new factory as Direct3DCreate9 does (none with
+// Rec_SetFactoryNull), and the Ex one leaves its out pointer alone when a failure is scripted.
+void* WINAPI RecShaderValidatorCreate9();
+void WINAPI RecDebugSetMute();
+int WINAPI RecDebugSetLevel();
+void WINAPI RecPSGPError(void* vertices, UINT errorId, UINT value);
+void WINAPI RecPSGPSampleTexture(void* vertices, UINT stage, float (*coords)[4], UINT count, float (*colors)[4]);
+int WINAPI RecEnableMaximizedWindowedModeShim(UINT enable);
+IDirect3D9* WINAPI RecDirect3DCreate9On12(UINT sdkVersion, void* overrides, UINT overrideCount);
+HRESULT WINAPI RecDirect3DCreate9On12Ex(UINT sdkVersion, void* overrides, UINT overrideCount, IDirect3D9Ex** ppD3D);
 }
 
 // C++ side for unit tests that make stand-in objects directly.
