@@ -222,7 +222,7 @@ for p in "${pids[@]}"; do wait "$p" || true; done
 summary_re='^[0-9a-f]+:FILE: ([0-9]+) tests executed \(([0-9]+) marked as todo, [0-9]+ as flaky, ([0-9]+) failures?\), ([0-9]+) skipped\.'
 failed=0
 report=""
-table=$(printf '%-10s %-8s %9s %8s %7s %5s %6s  %s' file mode executed failures skipped todo time result)
+table=$(printf '%-10s %-8s %9s %8s %7s %5s %6s %9s  %s' file mode executed failures skipped todo time replaced result)
 for r in "${runs[@]}"; do
   read -r f mode <<<"$r"
   dir=$work/run/$f-$mode
@@ -253,15 +253,20 @@ for r in "${runs[@]}"; do
     notes=$(tail -n +2 <<<"$compared")
     [ -z "$notes" ] || report+=$(sed "s/^/$f ($mode): /; s/^$f ($mode):   /    /" <<<"$notes")$'\n'
   fi
+  replaced=-
   if [ "$mode" = scripts ]; then
     # The scripts log every shader they see; a text that Wine's assembler refuses leaves the
     # game's own code in place.
     seen=$(grep -c . "$dir/shader_scripts.txt" 2>/dev/null || true)
     given=$(grep -c ' text' "$dir/shader_scripts.txt" 2>/dev/null || true)
     refused=$(grep -ac 'err:d3dcompiler:assemble_shader' "$dir/err.txt" || true)
-    report+="$f ($mode): ${seen:-0} shaders created, ${given:-0} given back by the scripts, $refused of these refused by Wine's assembler: $((${given:-0} - refused)) replaced"$'\n'
+    replaced="$((${given:-0} - refused))/${seen:-0}"
+    report+="$f ($mode): ${seen:-0} shaders created, ${given:-0} given back by the scripts (the others define"
+    report+=" an infinite or NaN constant, which has no assembler syntax), $refused of them refused by Wine's assembler:"
+    report+=" $((${given:-0} - refused)) replaced"$'\n'
   fi
-  table+=$'\n'$(printf '%-10s %-8s %9s %8s %7s %5s %5ss  %s' "$f" "$mode" "$n" "$nfail" "$skipped" "$todo" "$seconds" "$result")
+  table+=$'\n'$(printf '%-10s %-8s %9s %8s %7s %5s %5ss %9s  %s' "$f" "$mode" "$n" "$nfail" "$skipped" "$todo" \
+    "$seconds" "$replaced" "$result")
 done
 
 printf '\n%s\n\n%s' "$table" "$report"
