@@ -106,14 +106,17 @@ for my $e (grep { $_->{some} } @entries) {
 }
 
 # Test functions, in the order Wine alone ran them.
-my ($count_diffs, @listed_counts) = (0);
+my ($count_diffs, @listed_counts, @left_out) = (0);
 my %sum = (wine => {executed => 0, skipped => 0}, mine => {executed => 0, skipped => 0});
 for my $name (@{$wine->{order}}) {
     my ($w, $r) = ($wine->{functions}{$name}, $mine->{functions}{$name});
     $sum{wine}{$_} += $w->{$_} for qw(executed skipped);
     next unless $r;
     $sum{mine}{$_} += $r->{$_} for qw(executed skipped);
-    next if $r->{left_out} && !$w->{left_out};  # left out of this run by left_out.txt
+    if ($r->{left_out} && !$w->{left_out}) {  # left out of this run by left_out.txt
+        push @left_out, "$name ($w->{executed} executed, $w->{skipped} skipped on Wine alone)";
+        next;
+    }
     next if $r->{executed} == $w->{executed} && $r->{skipped} == $w->{skipped};
     my $what = "$name: $r->{executed} executed, $r->{skipped} skipped (Wine alone $w->{executed}, $w->{skipped})";
     if ($count_entries{$name}) {
@@ -154,6 +157,7 @@ print "failure lines that neither Wine's d3d9 alone nor the expected differences
 print "$_\n" for @problems;
 my @seen = ((sort { $a cmp $b } keys %seen), @listed_counts);
 print "listed differences seen: @seen\n" if @seen;
+print "left out of this run: @left_out\n" if @left_out;
 my @gone = grep { !$mine->{failures}{$_} } sort keys %{$wine->{failures}};
 print "failing on Wine's d3d9 alone only:\n", join("\n", map { "  $_" } @gone), "\n" if @gone && $mine->{summary};
 exit(@result ? 1 : 0);
