@@ -208,8 +208,9 @@ for f in "${files[@]}"; do
   runs+=("$f wine" "$f library")
   case " ${script_files[*]} " in *" $f "*) runs+=("$f scripts") with_scripts+=("$f") ;; esac
 done
-echo "conformance: running ${files[*]} on Wine's d3d9 alone and with the library," \
-  "${with_scripts[*]:-none} also with the shader scripts (wine $src_ver)"
+also=""
+[ "${#with_scripts[@]}" -eq 0 ] || also=", ${with_scripts[*]} also with the shader scripts"
+echo "conformance: running ${files[*]} on Wine's d3d9 alone and with the library$also (wine $src_ver)"
 pids=()
 for r in "${runs[@]}"; do
   read -r f mode <<<"$r"
