@@ -36,7 +36,6 @@ IDirect3D9* ForwardCreate9On12(UINT sdkVersion, D3D9ON12_ARGS* overrides, UINT o
 }
 HRESULT ForwardCreate9On12Ex(UINT sdkVersion, D3D9ON12_ARGS* overrides, UINT overrideCount, IDirect3D9Ex** ppD3D) {
     FARPROC real = RealRuntimeExports[ExportCreate9On12Ex];
-    if (real) return CallRealOr<HRESULT>(real, D3DERR_NOTAVAILABLE, sdkVersion, overrides, overrideCount, ppD3D);
-    if (ppD3D) *ppD3D = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    if (!real && ppD3D) *ppD3D = nullptr;
+    return CallRealOr<HRESULT>(real, D3DERR_NOTAVAILABLE, sdkVersion, overrides, overrideCount, ppD3D);
 }

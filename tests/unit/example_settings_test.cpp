@@ -191,6 +191,17 @@ protected:
         LoadSettings();
     }
 
+    // The game named, and the entry keys and these General values as the file must give them.
+    template <size_t LongCount, size_t BoolCount>
+    static void ExpectGeneralValues(const LongValue (&longs)[LongCount], const BoolValue (&bools)[BoolCount]) {
+        EXPECT_STREQ(DefModuleName, "game.exe");
+        for (const BoolValue& v : ExampleEntryBools) EXPECT_EQ(*v.variable, v.expected);
+        for (const LongValue& v : longs) {
+            EXPECT_EQ(*v.variable, v.expected) << "the General long expected " << v.expected;
+        }
+        for (const BoolValue& v : bools) EXPECT_EQ(*v.variable, v.expected);
+    }
+
     TempDir game_;
     std::string text_;
 
@@ -205,12 +216,7 @@ private:
 TEST_F(ExampleSettings, GeneralKeysArrive) {
     CurrentDir inGame(game_.Path());
     LoadAsTheLibraryDoes();
-    EXPECT_STREQ(DefModuleName, "game.exe");
-    for (const BoolValue& v : ExampleEntryBools) EXPECT_EQ(*v.variable, v.expected);
-    for (const LongValue& v : ExampleLongs) {
-        EXPECT_EQ(*v.variable, v.expected) << "the General long expected " << v.expected;
-    }
-    for (const BoolValue& v : ExampleBools) EXPECT_EQ(*v.variable, v.expected);
+    ExpectGeneralValues(ExampleLongs, ExampleBools);
 }
 
 TEST_F(ExampleSettings, ShaderSectionsArriveInTheirTemplates) {
@@ -415,12 +421,7 @@ protected:
 TEST_F(StarterSettings, NamesTheGameAndLeavesEveryOtherValueAtItsDefault) {
     CurrentDir inGame(game_.Path());
     LoadAsTheLibraryDoes();
-    EXPECT_STREQ(DefModuleName, "game.exe");
-    for (const BoolValue& v : ExampleEntryBools) EXPECT_EQ(*v.variable, v.expected);
-    for (const LongValue& v : StarterLongs) {
-        EXPECT_EQ(*v.variable, v.expected) << "the General long expected " << v.expected;
-    }
-    for (const BoolValue& v : StarterBools) EXPECT_EQ(*v.variable, v.expected);
+    ExpectGeneralValues(StarterLongs, StarterBools);
     EXPECT_TRUE(PresetsKeysList.empty());
     EXPECT_TRUE(SurfaceCreationModeList.empty());
     EXPECT_TRUE(RtCreationModeList.empty());
